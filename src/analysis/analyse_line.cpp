@@ -1,0 +1,218 @@
+// Keyword recognition and the tag stack.
+//
+// Recognition is positional: the reader has removed the leading blanks, so a
+// keyword starts at position 1, and each position is compared with one letter
+// in upper or lower case. Nothing is tokenised, so ENDDEFINE is an ENDDO and
+// OTHERS = 1 is a CASE line; old programs were checked this way, and their
+// authors rely on the counts coming out the same.
+#include "analysis/analyse_line.h"
+
+#include "screens/progress_screen.h"
+
+namespace {
+
+constexpr unsigned char line_feed = 10;
+constexpr unsigned char carriage_return = 13;
+
+const stack_tag tag_do_while = "DW";
+const stack_tag tag_if = "IF";
+const stack_tag tag_do_case = "DC";
+const stack_tag tag_text = "TE";
+const stack_tag tag_popped = "  ";
+
+// ---- Looking at the line ---------------------------------------------------
+
+unsigned char at(std::size_t position) { return run_state.line_buf[position]; }
+
+// True when the character at the position is the letter in either case.
+bool letter_at(std::size_t position, char upper) {
+    const unsigned char c = at(position);
+    return c == static_cast<unsigned char>(upper) ||
+           c == static_cast<unsigned char>(upper + ('a' - 'A'));
+}
+
+bool starts_with(const char* word) {
+    for (std::size_t i = 0; word[i] != '\0'; ++i)
+        if (!letter_at(i + 1, word[i])) return false;
+    return true;
+}
+
+// A tilde before the line's first CR or LF (or its end-of-input character)
+// withdraws the permission to write the structure marker for the rest of the
+// run: the user is told to search the output for '~', and a tilde of the
+// program's own would mislead the search.
+void scan_for_tilde() {
+    for (std::size_t p = 1;; ++p) {
+        const unsigned char c = at(p);
+        if (c == line_feed || c == carriage_return || c == end_of_input) return;
+        if (c == '~') {
+            run_state.mark_allowed = false;
+            return;
+        }
+    }
+}
+
+// DO WHILE and DO CASE let the second word follow DO after up to seven
+// characters of any kind; only the first W (or C) in positions 3 to 10 is tried.
+bool do_followed_by(const char* word) {
+    if (!starts_with("DO")) return false;
+    std::size_t p = 3;
+    while (p < 10 && !letter_at(p, word[0])) ++p;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!letter_at(p + i, word[i])) return false;
+    return true;
+}
+
+// ---- The tag stack ---------------------------------------------------------
+
+stack_tag& top() { return tag_at(run_state.stack_level); }
+
+void push(const stack_tag& tag) {
+    ++run_state.stack_level;
+    top() = tag;
+}
+
+// The top goes whatever it held, matching tag or not.
+void pop() {
+    top() = tag_popped;
+    --run_state.stack_level;
+}
+
+// A closer is wrong only when another structure is open on top of the stack.
+void check_closer(const stack_tag& a, const stack_tag& b, const stack_tag& c) {
+    const stack_tag& t = top();
+    if (t == a || t == b || t == c) run_state.struct_error = true;
+}
+
+void count(counter& n, int row) {
+    ++n;
+    go_to(screen_pos::count_column, row);
+    put_int(n);
+}
+
+// ---- The ten keyword blocks, in the order they run ---------------------------
+
+void try_do_while() {
+    if (!do_followed_by("WHIL")) return;
+    count(run_state.n_do_while, screen_pos::do_while_row);
+    push(tag_do_while);
+    run_state.opens_block = true;
+}
+
+void try_enddo() {
+    if (!starts_with("ENDD")) return;
+    check_closer(tag_text, tag_do_case, tag_if);
+    count(run_state.n_enddo, screen_pos::enddo_row);
+    pop();
+    run_state.indent -= 3;
+}
+
+// IF needs a blank or a CR after it: IF(x) is no IF, nor is an IF ended by a
+// lone LF.
+void try_if() {
+    if (!starts_with("IF")) return;
+    if (at(3) != ' ' && at(3) != carriage_return) return;
+    count(run_state.n_if, screen_pos::if_row);
+    push(tag_if);
+    run_state.opens_block = true;
+}
+
+void try_else() {
+    run_state.else_line = false;
+    if (!starts_with("ELSE")) return;
+    if (top() == tag_if) {
+        run_state.else_line = true;
+    } else {
+        run_state.struct_error = true;
+    }
+}
+
+void try_endif() {
+    if (!starts_with("ENDI")) return;
+    check_closer(tag_text, tag_do_case, tag_do_while);
+    count(run_state.n_endif, screen_pos::endif_row);
+    pop();
+    run_state.indent -= 3;
+}
+
+void try_do_case() {
+    if (!do_followed_by("CASE")) return;
+    count(run_state.n_do_case, screen_pos::do_case_row);
+    push(tag_do_case);
+    run_state.opens_block = true;
+}
+
+// Four letter sets crossed: CASE and OTHErwise, but also CTSE, OASE and the
+// like, in either case.
+bool is_case_line() {
+    return (letter_at(1, 'C') || letter_at(1, 'O')) && (letter_at(2, 'A') || letter_at(2, 'T')) &&
+           (letter_at(3, 'S') || letter_at(3, 'H')) && letter_at(4, 'E');
+}
+
+void try_case() {
+    run_state.case_label = false;
+    if (!is_case_line()) return;
+    run_state.case_label = true;
+    const stack_tag& t = top();
+    if (t == tag_if || t == tag_do_while) {
+        run_state.struct_error = true;
+    } else if (t != tag_do_case) {
+        run_state.case_misplaced = true;
+        run_state.struct_error = true;
+    }
+}
+
+void try_endcase() {
+    if (!starts_with("ENDC")) return;
+    check_closer(tag_text, tag_if, tag_do_while);
+    count(run_state.n_endcase, screen_pos::endcase_row);
+    pop();
+    run_state.indent -= 3;
+}
+
+// TEXT opens no indentation: the lines of the block are written as they stand.
+void try_text() {
+    if (!starts_with("TEXT")) return;
+    count(run_state.n_text, screen_pos::text_row);
+    push(tag_text);
+    run_state.text_opened = true;
+}
+
+void try_endtext() {
+    if (!starts_with("ENDT")) return;
+    check_closer(tag_do_case, tag_if, tag_do_while);
+    count(run_state.n_endtext, screen_pos::endtext_row);
+    pop();
+    run_state.text_opened = false;
+    run_state.in_text = false;
+}
+
+} // namespace
+
+stack_tag& tag_at(counter level) {
+    auto& s = run_state;
+    if (level >= 0) {
+        const auto index = static_cast<std::size_t>(level);
+        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag(" "));
+        return s.tag_stack[index];
+    }
+    const auto index = static_cast<std::size_t>(-(level + 1));
+    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag(" "));
+    return s.tag_stack_below[index];
+}
+
+// All ten blocks run on every line; each sees the stack as the blocks before
+// it on the same line left it, so DO WHILE CASENUM < 10 opens two structures.
+void analyse_line() {
+    scan_for_tilde();
+    try_do_while();
+    try_enddo();
+    try_if();
+    try_else();
+    try_endif();
+    try_do_case();
+    try_case();
+    try_endcase();
+    try_text();
+    try_endtext();
+}

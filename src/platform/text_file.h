@@ -1,0 +1,102 @@
+// Sequential text files in the working directory, the command line and the
+// end of the run.
+//
+// Every operation works in one of two modes. Caught: a failure stores its
+// error number as the pending one, which the caller reads with last_io_error()
+// right after. Fatal: a failure ends the run at once with
+// "Runtime error NNN at LOCATION." at the console's cursor and the error number
+// as exit code.
+//
+// Error numbers: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied (also a rename onto an existing name), 100 read fault,
+// 101 disk full, 103 file not open, 104 not open for reading, 105 not open for
+// writing; other host failures get other numbers from 1 to 255.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+inline constexpr std::size_t file_buffer_size = 64 * 1024;
+inline constexpr std::size_t file_name_limit = 79;
+inline constexpr unsigned char end_of_input = 26;
+
+enum class file_state : unsigned char { closed, reading, writing };
+
+// A file variable. Bind it with file_assign before anything else.
+struct text_file {
+    std::string name;          // bound name, at most 79 characters
+    std::string host_name;     // the name the file was found under (case-blind match)
+    file_state state = file_state::closed;
+    int fd = -1;               // host descriptor while open
+    std::unique_ptr<unsigned char[]> buffer; // file_buffer_size bytes while open
+    std::size_t next = 0;      // reading: index of the next byte to hand out
+    std::size_t filled = 0;    // reading: bytes held; writing: bytes waiting
+    bool data_ended = false;   // reading: the host has no more bytes
+    bool identity_known = false; // the two fields below hold the opened file's identity
+    unsigned long long host_device = 0; // st_dev of the file opened last
+    unsigned long long host_inode = 0;  // st_ino of the file opened last
+};
+
+// ---- Command line ----------------------------------------------------------
+
+// Keeps the program's arguments for first_argument().
+void set_command_line(int argc, char** argv);
+// The first blank-separated word of the command line; empty when there is none.
+std::string first_argument();
+
+// ---- File operations -------------------------------------------------------
+
+void file_assign(text_file& file, std::string_view name); // never fails
+void file_open_read(text_file& file);                     // caught
+void file_create(text_file& file);                        // fatal
+void file_write_text(text_file& file, std::string_view text); // fatal
+void file_write_blanks(text_file& file, std::size_t count);   // fatal
+void file_close(text_file& file);                              // caught
+void file_delete(text_file& file);                             // fatal
+void file_rename(text_file& file, std::string_view new_name);  // caught
+int last_io_error();
+// True when both variables have opened the very same host file (the same
+// device and inode), whatever names they found it under.
+bool file_same_host_file(const text_file& a, const text_file& b);
+
+// Slow paths of the two byte operations below.
+unsigned char file_read_refill(text_file& file);
+void file_write_flush_and_put(text_file& file, unsigned char byte);
+
+// The next byte, unchanged; at the end of the data 26, without advancing, so
+// every later call gives 26 again. Fatal on failure.
+inline unsigned char file_read_char(text_file& file) {
+    if (file.next < file.filled) return file.buffer[file.next++];
+    return file_read_refill(file);
+}
+
+// Appends one byte unchanged. Fatal on failure.
+inline void file_write_char(text_file& file, unsigned char byte) {
+    if (file.state == file_state::writing && file.filled < file_buffer_size) {
+        file.buffer[file.filled++] = byte;
+        return;
+    }
+    file_write_flush_and_put(file, byte);
+}
+
+// ---- End of the run --------------------------------------------------------
+
+// Ends the run with the exit code. Bytes still buffered for files open for
+// writing are written out first; the console keeps its content and cursor.
+[[noreturn]] void exit_run(int exit_code);
+
+// ---- Test seams ------------------------------------------------------------
+
+enum class file_op : unsigned char { open_read, create, read, write, close, erase, rename };
+
+// The next operation of that kind on a file of that bound name (compared
+// without regard to case) fails with the error number, as a host failure would.
+void inject_file_failure(file_op op, std::string_view name, int error_number);
+void clear_file_failures();
+
+// exit_run calls the hook instead of ending the process; the hook must not
+// return (a test throws from it).
+using exit_hook = void (*)(int exit_code);
+void set_exit_hook(exit_hook hook);

@@ -1,0 +1,190 @@
+// Finishing: the summary marks, the file-name test, the end of file.out, and
+// the swap that puts the reformatted text in the source's place.
+//
+// The source is only ever renamed, never rewritten, so whatever fails, its
+// bytes stay under its own name or under file.in.
+#include "format/format_line.h"
+#include "run/run_state.h"
+#include "screens/progress_screen.h"
+
+#include <string>
+
+namespace {
+
+constexpr int black = 0;
+constexpr int light_grey = 7;
+constexpr int white = 15;
+
+// ---- Summary marks -----------------------------------------------------------
+
+void mark(int column, int row, std::string_view text, bool& flag) {
+    go_to(column, row);
+    put_text(text);
+    flag = true;
+}
+
+// A pair's mark stands on the row of the smaller count: the keyword that is
+// missing.
+void compare_pair(counter opened, counter closed, int opener_row, int closer_row) {
+    if (opened > closed) mark(screen_pos::mark_column, closer_row, "<----- Error", run_state.count_error);
+    if (opened < closed) mark(screen_pos::mark_column, opener_row, "<----- Error", run_state.count_error);
+}
+
+void show_summary_marks() {
+    auto& s = run_state;
+    compare_pair(s.n_do_while, s.n_enddo, screen_pos::do_while_row, screen_pos::enddo_row);
+    compare_pair(s.n_if, s.n_endif, screen_pos::if_row, screen_pos::endif_row);
+    compare_pair(s.n_do_case, s.n_endcase, screen_pos::do_case_row, screen_pos::endcase_row);
+    if (s.case_misplaced)
+        mark(screen_pos::case_mark_column, screen_pos::do_case_row, "<- CASE out of structure",
+             s.count_error);
+    compare_pair(s.n_text, s.n_endtext, screen_pos::text_row, screen_pos::endtext_row);
+    if (s.n_stripped > 0)
+        mark(screen_pos::mark_column, screen_pos::stripped_row, "<----- Bits stripped",
+             s.bits_stripped);
+}
+
+void clear_standby_line() {
+    go_to(screen_pos::standby_clear_column, screen_pos::standby_row);
+    put_text(std::string(55, ' '));
+}
+
+// ---- File-name test ------------------------------------------------------------
+
+// Positions past the end of the name read as blanks.
+char file_name_at(std::size_t position) {
+    const auto& name = run_state.file_name;
+    return position >= 1 && position <= name.size() ? name[position - 1] : ' ';
+}
+
+bool is_letter(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+
+// A name passes when any one of the three characters after its first '.' is
+// where P, R or G of "PRG" would be.
+void test_file_name() {
+    const auto dot = run_state.file_name.find('.');
+    if (dot == std::string::npos) {
+        run_state.name_corrupt = true;
+        return;
+    }
+    const std::size_t j = dot + 1;
+    run_state.name_corrupt = !is_letter(file_name_at(j + 1), 'P') &&
+                             !is_letter(file_name_at(j + 2), 'R') &&
+                             !is_letter(file_name_at(j + 3), 'G');
+}
+
+// The user must see the message: a '~' typed by mistake (the key the final
+// message names) does not end the wait.
+void report_corrupt_name() {
+    go_to(screen_pos::message_column, screen_pos::name_abort_row);
+    put_text("Filename corruption - abort");
+    while (read_key() == '~') {
+    }
+}
+
+// ---- Ending file.out and closing -----------------------------------------------
+
+void end_output() {
+    auto& s = run_state;
+    if (s.indent > 1) s.struct_error = true; // a structure is still open
+    if ((s.struct_error || s.count_error) && s.mark_allowed)
+        file_write_text(s.filvar_2, structure_marker);
+    file_write_char(s.filvar_2, end_of_input);
+    file_write_char(s.filvar_2, end_of_input);
+}
+
+void report_failure(std::string_view message, std::string_view name = {}) {
+    go_to(screen_pos::message_column, screen_pos::message_row);
+    put_text(message);
+    put_text(name);
+    run_state.struct_error = true;
+}
+
+void close_files() {
+    auto& s = run_state;
+    file_close(s.filvar_1);
+    if (last_io_error() != 0) report_failure("Cannot close filvar_1, filename ", s.file_name);
+    file_close(s.filvar_2);
+    if (last_io_error() != 0) report_failure("Cannot close filvar_2");
+}
+
+// ---- Replacing the source ----------------------------------------------------------
+
+// A file.in left by an earlier run goes, unless it is the source itself under
+// another name (a link), whose bytes would go with it.
+void make_room_for_file_in() {
+    auto& s = run_state;
+    file_assign(s.filvar_3, "file.in");
+    file_open_read(s.filvar_3);
+    if (last_io_error() != 0) return;
+    if (file_same_host_file(s.filvar_3, s.filvar_1)) {
+        file_close(s.filvar_3);
+        last_io_error();
+        return;
+    }
+    file_delete(s.filvar_3);
+}
+
+void show_header_field(int column, std::string_view text) {
+    set_foreground(black);
+    set_background(light_grey);
+    go_to(column, screen_pos::header_field_row);
+    put_text(std::string(13, ' '));
+    go_to(column, screen_pos::header_field_row);
+    put_text(text);
+    set_foreground(white);
+    set_background(black);
+}
+
+// file.out takes the source's own spelling, so that on a case-sensitive host
+// the reformatted text lands where the source was found (TEST.PRG for the
+// argument TEST); the header still shows file_name.
+void swap_files(const std::string& source_spelling) {
+    auto& s = run_state;
+    file_rename(s.filvar_1, "file.in");
+    if (last_io_error() != 0) {
+        report_failure("Cannot rename filvar_1 to file.in");
+    } else {
+        show_header_field(screen_pos::file_in_column, "file.in");
+    }
+    file_rename(s.filvar_2, source_spelling);
+    if (last_io_error() != 0) {
+        report_failure("Cannot rename filvar_2 to ", s.file_name);
+    } else {
+        show_header_field(screen_pos::file_out_column, s.file_name);
+    }
+}
+
+void show_result() {
+    const auto& s = run_state;
+    if (s.struct_error || s.bits_stripped || s.count_error) {
+        go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row);
+        put_text("Discrepancies found as shown. Search file ");
+        put_text(s.file_name);
+        go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row + 1);
+        put_text("for \"~\" character. Error occurs above that mark.");
+    } else {
+        go_to(screen_pos::message_column, screen_pos::message_row);
+        put_text("No discrepancies found.");
+    }
+}
+
+} // namespace
+
+void finish_run() {
+    show_summary_marks();
+    clear_standby_line();
+    test_file_name();
+    if (run_state.name_corrupt) {
+        report_corrupt_name();
+        return;
+    }
+    const std::string source_spelling = run_state.filvar_1.host_name.empty()
+                                            ? run_state.file_name
+                                            : run_state.filvar_1.host_name;
+    end_output();
+    close_files();
+    make_room_for_file_in();
+    swap_files(source_spelling);
+    show_result();
+}

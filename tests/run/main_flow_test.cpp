@@ -1,0 +1,253 @@
+// Whole runs, in-process on a memory console, in scratch directories.
+#include "format/format_line.h"
+#include "run/run_state.h"
+#include "support/scratch_dir.h"
+#include "support/whole_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string marker(structure_marker);
+const std::string two_ends = "\x1a\x1a";
+
+std::vector<std::string> directory_listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(MainFlow, MissingSourceTouchesNoFile) {
+    scratch_dir dir;
+    dir.write("file.out", "old out");
+    dir.write("file.in", "old in");
+    const auto before = directory_listing();
+    EXPECT_EQ(run_whole({"NOPE"}), 0);
+    EXPECT_EQ(screen_text(14, 10, 67), "Cannot assign file NOPE.prg - exiting Vorn.");
+    EXPECT_EQ(directory_listing(), before);
+    EXPECT_EQ(dir.read("file.out"), "old out");
+    EXPECT_EQ(dir.read("file.in"), "old in");
+    EXPECT_EQ(console_cursor_column(), 1);
+    EXPECT_EQ(console_cursor_row(), 24);
+}
+
+TEST(MainFlow, NoArgumentLooksForDotPrg) {
+    scratch_dir dir;
+    EXPECT_EQ(run_whole({}), 0);
+    EXPECT_EQ(screen_text(14, 10, 67), "Cannot assign file .prg - exiting Vorn.");
+    EXPECT_TRUE(directory_listing().empty());
+}
+
+TEST(MainFlow, CleanSourceTakesItsPlaceReformatted) {
+    scratch_dir dir;
+    const std::string source = "IF x\r\n  y = 1\r\nENDIF\r\n";
+    dir.write("TEST.PRG", source);
+    dir.write("file.out", "stale");
+    EXPECT_EQ(run_whole({"TEST.PRG"}), 0);
+    EXPECT_EQ(dir.read("file.in"), source);
+    EXPECT_EQ(dir.read("TEST.PRG"), "IF x\r\n   y = 1\r\nENDIF\r\n" + two_ends);
+    EXPECT_FALSE(dir.exists("file.out"));
+    EXPECT_EQ(screen_text(21, 21, 50), "No discrepancies found.");
+    EXPECT_EQ(screen_text(14, 20, 60), "");
+    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(screen_text(54, 7, 14), "TEST.PRG");
+    EXPECT_EQ(console_cell(27, 7).attr & 0x7f, 0x70); // inverse field
+    EXPECT_EQ(screen_text(56, 9, 24), "");            // no marks
+    EXPECT_EQ(screen_text(1, 22, 80).substr(0, 3), "║");
+    EXPECT_EQ(console_cursor_column(), 1);
+    EXPECT_EQ(console_cursor_row(), 24);
+}
+
+TEST(MainFlow, EmptySourceIsOneLine) {
+    scratch_dir dir;
+    dir.write("E.PRG", "");
+    EXPECT_EQ(run_whole({"E"}), 0);
+    EXPECT_EQ(dir.read("E.PRG"), two_ends);
+    EXPECT_EQ(dir.read("file.in"), "");
+}
+
+// The argument TEST resolves to TEST.prg; on a host that tells case apart
+// the source found as TEST.PRG must be replaced under that spelling.
+TEST(MainFlow, SourceFoundUnderAnotherSpellingKeepsIt) {
+    scratch_dir dir;
+    dir.write("TEST.PRG", "x\r\n");
+    EXPECT_EQ(run_whole({"test"}), 0);
+    EXPECT_EQ(dir.read("TEST.PRG"), "x\r\n" + two_ends);
+    EXPECT_FALSE(dir.exists("test.prg"));
+    EXPECT_EQ(screen_text(54, 7, 14), "test.prg");
+}
+
+TEST(MainFlow, OldFileInIsReplaced) {
+    scratch_dir dir;
+    dir.write("T.PRG", "x\r\n");
+    dir.write("file.in", "from an earlier run");
+    EXPECT_EQ(run_whole({"T.PRG"}), 0);
+    EXPECT_EQ(dir.read("file.in"), "x\r\n");
+    EXPECT_EQ(screen_text(21, 21, 50), "No discrepancies found.");
+}
+
+struct result_case {
+    const char* what;
+    std::string source;
+    std::vector<std::pair<int, int>> marks; // (column, row) of each mark shown
+    std::string output;                      // the new content of the source
+};
+
+void PrintTo(const result_case& c, std::ostream* os) { *os << c.what; }
+
+class FinishTable : public ::testing::TestWithParam<result_case> {};
+
+TEST_P(FinishTable, MarksAndResult) {
+    const auto& c = GetParam();
+    scratch_dir dir;
+    dir.write("T.PRG", c.source);
+    EXPECT_EQ(run_whole({"T"}), 0);
+    for (int row = 9; row <= 17; ++row) {
+        bool marked = false;
+        for (auto [column, mark_row] : c.marks) marked |= mark_row == row;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(screen_text(55, row, 25).empty(), !marked);
+    }
+    for (auto [column, row] : c.marks) EXPECT_EQ(console_cell(column, row).ch, '<');
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.prg");
+    EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
+    EXPECT_EQ(dir.read("T.PRG"), c.output);
+    EXPECT_EQ(dir.read("file.in"), c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinishTable,
+    ::testing::Values(
+        result_case{"unclosed DO WHILE", "DO WHILE x\r\ny\r\n", {{56, 10}},
+                    "DO WHILE x\r\n   y\r\n   " + marker + two_ends},
+        result_case{"ENDIF with no IF", "ENDIF\r\n", {{56, 11}}, "ENDIF\r\n" + marker + two_ends},
+        result_case{"more DO CASEs than ENDCASEs", "DO CASE\r\n", {{56, 14}},
+                    "DO CASE\r\n   " + marker + two_ends},
+        result_case{"CASE out of structure over the ENDCASE mark", "CASE x\r\nENDCASE\r\n",
+                    {{55, 13}}, "CASE x" + marker + "\r\nENDCASE\r\n" + two_ends},
+        result_case{"TEXT without ENDTEXT", "TEXT\r\n hi\r\n", {{56, 16}},
+                    "TEXT\r\nhi\r\n" + marker + two_ends},
+        result_case{"only stripped bits", "x = '\xe9'\r\n", {{56, 17}},
+                    "x = 'i'\r\n" + two_ends},
+        result_case{"a tilde withholds the marker", "x = '~'\r\nIF y\r\n", {{56, 12}},
+                    "x = '~'\r\nIF y\r\n   " + two_ends}),
+    [](const ::testing::TestParamInfo<result_case>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(FinishRun, CaseMarkCoversTheErrorMarkOnItsRow) {
+    scratch_dir dir;
+    dir.write("T.PRG", "CASE x\r\nENDCASE\r\n");
+    run_whole({"T"});
+    EXPECT_EQ(screen_text(53, 13, 27), "0 <- CASE out of structure");
+}
+
+struct name_test_case {
+    const char* name;
+    bool passes;
+};
+
+TEST(FinishRun, FileNameTest) {
+    const name_test_case cases[] = {
+        {"TEST.PRG", true},        {"TEST.P", true},   {"TEST.XRX", true},
+        {"TEST.ABG", true},        {"test.prg", true}, {"TEST.TXT", false},
+        {"ABCDEFGHIJKLM.", false}, // the '.' is last, the positions after it blank
+        {"ABCDEFGHIJKLMN", false}, // no '.' at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write(c.name, "IF x\r\n");
+        EXPECT_EQ(run_whole({c.name}), 0);
+        EXPECT_EQ(screen_text(21, 22, 40) == "Filename corruption - abort", !c.passes);
+        EXPECT_EQ(dir.exists("file.in"), c.passes);
+        if (!c.passes) {
+            // Nothing renamed or deleted; file.out keeps what was written, without end marks.
+            EXPECT_EQ(dir.read(c.name), "IF x\r\n");
+            EXPECT_EQ(dir.read("file.out"), "IF x\r\n   ");
+            EXPECT_EQ(screen_text(14, 20, 66), "");
+            EXPECT_EQ(screen_text(21, 21, 50), "");
+        }
+    }
+}
+
+TEST(FinishRun, FirstDotDecidesTheNameTest) {
+    scratch_dir dir;
+    fs::create_directory("sub");
+    dir.write("sub/TEST.PRG", "x\r\n");
+    EXPECT_EQ(run_whole({"./sub/TEST.PRG"}), 0);
+    EXPECT_EQ(screen_text(21, 22, 40), "Filename corruption - abort");
+    EXPECT_EQ(dir.read("sub/TEST.PRG"), "x\r\n");
+}
+
+// A file.in that cannot be opened (a directory serves) is not deleted; both
+// renames then fail and the source stays where it was.
+TEST(FinishRun, FileInThatCannotBeOpened) {
+    scratch_dir dir;
+    dir.write("T.PRG", "IF x\r\nENDIF\r\n");
+    fs::create_directory("file.in");
+    EXPECT_EQ(run_whole({"T.PRG"}), 0);
+    EXPECT_TRUE(fs::is_directory("file.in"));
+    EXPECT_EQ(dir.read("T.PRG"), "IF x\r\nENDIF\r\n");
+    EXPECT_EQ(dir.read("file.out"), "IF x\r\nENDIF\r\n" + two_ends);
+    // The second message covered the first; the discrepancy line covers both
+    // up to column 61.
+    EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
+    EXPECT_EQ(screen_text(27, 7, 13), "");
+    EXPECT_EQ(screen_text(54, 7, 14), "");
+}
+
+struct injected_case {
+    const char* what;
+    file_op op;
+    const char* file;
+    std::string message; // what stays visible of row 21 past column 61
+    bool source_renamed;
+    bool output_renamed;
+};
+
+// Failures root cannot provoke through permissions, injected at the file layer.
+TEST(FinishRun, CloseAndRenameFailures) {
+    const injected_case cases[] = {
+        {"closing the source", file_op::close, "ABCDEFGHIJ.PRG", "J.PRG", true, true},
+        {"closing file.out", file_op::close, "file.out", "", true, true},
+        {"renaming the source", file_op::rename, "ABCDEFGHIJ.PRG", "", false, false},
+        {"renaming file.out", file_op::rename, "file.out", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        dir.write("ABCDEFGHIJ.PRG", "x\r\n");
+        inject_file_failure(c.op, c.file, 5);
+        EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
+        EXPECT_EQ(screen_text(62, 21, 18), c.message);
+        EXPECT_EQ(screen_text(14, 20, 66),
+                  "Discrepancies found as shown. Search file ABCDEFGHIJ.PRG");
+        EXPECT_EQ(dir.exists("file.in"), c.source_renamed);
+        EXPECT_EQ(dir.exists("file.out"), !c.output_renamed);
+        // Whatever failed, the source's bytes are still there under one of its names.
+        EXPECT_EQ(dir.read(c.source_renamed ? "file.in" : "ABCDEFGHIJ.PRG"), "x\r\n");
+    }
+}
+
+TEST(FinishRun, FailedDeletionOfFileInIsFatal) {
+    scratch_dir dir;
+    dir.write("T.PRG", "x\r\n");
+    dir.write("file.in", "old");
+    inject_file_failure(file_op::erase, "file.in", 5);
+    EXPECT_EQ(run_whole({"T.PRG"}), 5);
+    EXPECT_EQ(dir.read("T.PRG"), "x\r\n");
+    EXPECT_EQ(dir.read("file.in"), "old");
+    EXPECT_EQ(dir.read("file.out"), "x\r\n" + two_ends);
+}
+
+} // namespace

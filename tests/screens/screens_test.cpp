@@ -1,0 +1,91 @@
+// The progress screen and the introductory screen, cell by cell.
+#include "screens/intro_screen.h"
+#include "screens/progress_screen.h"
+#include "support/pipeline.h"
+#include "support/whole_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned char bright_white = 0x0f;
+constexpr unsigned char inverse = 0x70;
+
+std::string row_bytes(int row, int from, int to) {
+    std::string bytes;
+    for (int c = from; c <= to; ++c) bytes.push_back(static_cast<char>(console_cell(c, row).ch));
+    return bytes;
+}
+
+class ProgressScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        console_start_in_memory("");
+        show_progress_screen();
+    }
+};
+
+TEST_F(ProgressScreen, FrameRows) {
+    EXPECT_EQ(row_bytes(2, 1, 80), "\xc9" + std::string(78, '\xcd') + "\xbb");
+    EXPECT_EQ(row_bytes(5, 1, 80), "\xba" + std::string(78, '\xcd') + "\xba");
+    EXPECT_EQ(row_bytes(24, 1, 80), "\xc8" + std::string(78, '\xcd') + "\xbc");
+    for (int row = 3; row <= 23; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(console_cell(1, row).ch, 186);
+        EXPECT_EQ(console_cell(80, row).ch, 186);
+        EXPECT_EQ(console_cell(1, row).attr, 0x07 | 0x08); // bright normal
+    }
+    EXPECT_EQ(row_bytes(1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(row_bytes(25, 1, 80), std::string(80, ' '));
+}
+
+TEST_F(ProgressScreen, HeaderRowsAreInverse) {
+    for (int row : {3, 4, 6, 7}) {
+        SCOPED_TRACE(row);
+        for (int column = 2; column <= 79; ++column) EXPECT_EQ(console_cell(column, row).attr, inverse);
+    }
+    EXPECT_EQ(screen_text(2, 7, 78), std::string(16, ' ') + "File in:" + std::string(18, ' ') +
+                                         "File out:");
+    EXPECT_EQ(row_bytes(7, 27, 39), std::string(13, ' ')); // the empty fields
+    EXPECT_NE(screen_text(2, 6, 78).find("VORN"), std::string::npos);
+}
+
+TEST_F(ProgressScreen, LabelsPutEveryZeroInColumn53) {
+    const std::pair<int, const char*> labels[] = {
+        {9, "DO WHILEs"}, {10, "ENDDOs"}, {11, "IFs"},       {12, "ENDIFs"},        {13, "DO CASEs"},
+        {14, "ENDCASEs"}, {15, "TEXTs"},  {16, "ENDTEXTs"}, {17, "Bits Stripped"},
+    };
+    for (auto [row, word] : labels) {
+        SCOPED_TRACE(row);
+        const std::string label = std::string("Total Number of ") + word + " - 0";
+        const int column = 53 - static_cast<int>(label.size()) + 1;
+        EXPECT_EQ(screen_text(2, row, 78), std::string(static_cast<std::size_t>(column - 2), ' ') + label);
+        EXPECT_EQ(console_cell(53, row).ch, '0');
+        EXPECT_EQ(console_cell(53, row).attr, bright_white);
+    }
+    EXPECT_EQ(screen_text(2, 21, 78), std::string(14, ' ') + "(Standby while performing structure analysis)");
+    for (int row : {8, 18, 19, 20, 22, 23}) EXPECT_EQ(screen_text(2, row, 78), "");
+    EXPECT_EQ(console_attribute(), bright_white); // left for the rest of the run
+}
+
+TEST(IntroScreen, ShowsUsageAndWaitsForEnter) {
+    console_start_in_memory("abc\n");
+    show_intro();
+    EXPECT_EQ(screen_text(1, 5, 80), "           >VORN TEST<RETURN>    (File type PRG is assumed)");
+    EXPECT_EQ(screen_text(1, 16, 80), "      Press any key to continue.abc");
+    // The justified lines: six blanks and 65 characters, the paragraph's last shorter.
+    for (int row : {1, 2, 3, 7, 8, 9, 10, 11, 12, 13}) {
+        SCOPED_TRACE(row);
+        const auto text = screen_text(1, row, 80);
+        EXPECT_EQ(text.size(), 71u);
+        EXPECT_EQ(text.substr(0, 6), "      ");
+        EXPECT_NE(text[6], ' ');
+    }
+    EXPECT_EQ(screen_text(1, 3, 80).substr(60), "Execute by:");
+    EXPECT_EQ(screen_text(1, 14, 80).size(), 55u);
+    for (int row : {4, 6, 15}) EXPECT_EQ(screen_text(1, row, 80), "");
+    // The wait ended on the first character of the line; Enter echoed 13, 10.
+    EXPECT_EQ(console_cursor_row(), 17);
+}
+
+} // namespace
