@@ -100,12 +100,16 @@ void report_failure(std::string_view message, std::string_view name = {}) {
     run_state.struct_error = true;
 }
 
-void close_files() {
+// Returns false when file.out could not be closed: its last bytes may not
+// have reached the disk, so it must not take the source's place.
+bool close_files() {
     auto& s = run_state;
     file_close(s.filvar_1);
     if (last_io_error() != 0) report_failure("Cannot close filvar_1, filename ", s.file_name);
     file_close(s.filvar_2);
-    if (last_io_error() != 0) report_failure("Cannot close filvar_2");
+    if (last_io_error() == 0) return true;
+    report_failure("Cannot close filvar_2");
+    return false;
 }
 
 // ---- Replacing the source ----------------------------------------------------------
@@ -183,8 +187,11 @@ void finish_run() {
                                             ? run_state.file_name
                                             : run_state.filvar_1.host_name;
     end_output();
-    close_files();
-    make_room_for_file_in();
-    swap_files(source_spelling);
+    // An incomplete file.out never bears the source's name; the source then
+    // keeps its own.
+    if (close_files()) {
+        make_room_for_file_in();
+        swap_files(source_spelling);
+    }
     show_result();
 }

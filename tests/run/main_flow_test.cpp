@@ -219,7 +219,8 @@ struct injected_case {
 TEST(FinishRun, CloseAndRenameFailures) {
     const injected_case cases[] = {
         {"closing the source", file_op::close, "ABCDEFGHIJ.PRG", "J.PRG", true, true},
-        {"closing file.out", file_op::close, "file.out", "", true, true},
+        // An incomplete file.out must not take the source's place: nothing is renamed.
+        {"closing file.out", file_op::close, "file.out", "", false, false},
         {"renaming the source", file_op::rename, "ABCDEFGHIJ.PRG", "", false, false},
         {"renaming file.out", file_op::rename, "file.out", "", true, false},
     };

@@ -3,8 +3,6 @@
 #include "run/run_state.h"
 #include "support/pipeline.h"
 
-#include <unistd.h>
-
 int run_whole(const std::vector<std::string>& arguments, const std::string& keys) {
     install_throwing_exit_hook();
     console_start_in_memory(keys);
@@ -22,10 +20,9 @@ int run_whole(const std::vector<std::string>& arguments, const std::string& keys
     }
     // Failures a test injected before the run do not outlive it.
     clear_file_failures();
-    for (text_file* f : {&run_state.filvar_1, &run_state.filvar_2, &run_state.filvar_3}) {
-        if (f->fd >= 0) ::close(f->fd);
-        *f = text_file{};
-    }
+    // Binding drops whatever a variable still held open.
+    for (text_file* f : {&run_state.filvar_1, &run_state.filvar_2, &run_state.filvar_3})
+        file_assign(*f, "");
     return exit_code;
 }
 

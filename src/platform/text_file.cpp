@@ -1,0 +1,632 @@
+// Sequential text files, the command line and the end of the run.
+//
+// Sections: assignment and lookup; reading; writing; closing, deleting,
+// renaming; errors and the end of the run; test seams.
+//
+// Host errors and the numbers they become (host_error_number):
+//   ENOENT                         2 (3 when the directory part does not exist)
+//   ENOTDIR, ENAMETOOLONG, ELOOP   3
+//   EMFILE, ENFILE                 4
+//   EACCES, EPERM, EISDIR, EROFS,
+//   EEXIST, EBUSY, ETXTBSY, EMLINK 5
+//   EBADF                          6
+//   ENOMEM                         8
+//   EINVAL                        12
+//   ENXIO, ENODEV                 15
+//   EXDEV                         17
+//   EIO                          100 while reading, 101 while writing or closing,
+//                                 31 in any other operation
+//   ENOSPC, EDQUOT, EFBIG        101
+//   anything else                 31 (DOS "general failure")
+//
+// Choices left open by the interface:
+// - Reopening (file_open_read, file_create) a variable that is still open first
+//   closes it as file_close does, its errors ignored.
+// - file_assign on a variable that is still open gives up its descriptor and
+//   buffer without writing anything.
+// - file_rename of a variable that is open fails with 5 and changes nothing.
+// - file_delete of a variable open for writing gives up its buffer unwritten.
+// - When several entries of a directory match a name without regard to case,
+//   the bytewise smallest is taken.
+// - A failed write-out gives up the bytes it held (the run ends anyway).
+// - exit_run closes every open variable after writing out the buffers, so that
+//   (with a test's exit hook) no registry entry outlives its run. A variable
+//   must not be destroyed while open outside of that: the registry would keep
+//   a dangling pointer.
+// - file_same_host_file compares the device and inode each variable found when
+//   it last opened or created its file (kept after closing and renaming,
+//   forgotten by file_assign and file_delete).
+// - Fatal reports name the bound name: "Runtime error 101 at writing file.out."
+//   with the operations creating, reading, writing and deleting.
+// - Injected read and write failures fire at the next call that reaches this
+//   file: a refill (file_read_char with its buffer used up), file_write_text,
+//   file_write_blanks, or a file_write_char that finds the buffer full. An
+//   injected close failure still writes out the buffer and closes.
+
+#include "platform/text_file.h"
+
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- Shared state ------------------------------------------------------------
+
+int pending_error = 0;
+std::vector<text_file*> open_files;   // every variable that is not closed
+std::vector<std::string> arguments;   // argv[1..]
+
+struct injected_failure {
+    file_op op;
+    std::string name;
+    int number;
+};
+std::vector<injected_failure> injected;
+exit_hook installed_hook = nullptr;
+bool exiting = false;
+
+// The host file (device and inode) each variable opened last, kept after it is
+// closed or renamed, forgotten when it is assigned again or deletes its file.
+// Looked up by address only, never dereferenced.
+struct host_identity {
+    const text_file* file;
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<host_identity> identities;
+
+enum class io_context { read, write, other };
+
+// ---- Assignment and lookup ---------------------------------------------------
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_blind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// The directory part (with no trailing '/', "" for the working directory,
+// "/" for the root) and the last component of a name.
+std::string dir_part(const std::string& name) {
+    auto slash = name.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+std::string base_part(const std::string& name) {
+    auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+const char* dir_for_open(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+
+std::string join(const std::string& dir, const std::string& base) {
+    if (dir.empty()) return base;
+    if (dir == "/") return "/" + base;
+    return dir + "/" + base;
+}
+
+// The host name a name finds: the exact name when it exists, else the
+// case-blind match of its last component in its directory, else the name.
+std::string resolve(const std::string& name) {
+    struct stat st;
+    if (name.empty() || ::lstat(name.c_str(), &st) == 0 || errno != ENOENT) return name;
+    std::string dir = dir_part(name), base = base_part(name);
+    if (base.empty()) return name;
+    DIR* d = ::opendir(dir_for_open(dir));
+    if (d == nullptr) return name;
+    std::string best;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (same_blind(entry, base) && (!found || entry < best)) {
+            best = entry;
+            found = true;
+        }
+    }
+    ::closedir(d);
+    return found ? join(dir, best) : name;
+}
+
+void forget_identity(const text_file& file) {
+    identities.erase(std::remove_if(identities.begin(), identities.end(),
+                                    [&](const host_identity& id) { return id.file == &file; }),
+                     identities.end());
+}
+
+void remember_identity(const text_file& file, const struct stat& st) {
+    forget_identity(file);
+    identities.push_back({&file, st.st_dev, st.st_ino});
+}
+
+const host_identity* identity_of(const text_file& file) {
+    for (const host_identity& id : identities)
+        if (id.file == &file) return &id;
+    return nullptr;
+}
+
+void register_open(text_file& file) {
+    if (std::find(open_files.begin(), open_files.end(), &file) == open_files.end())
+        open_files.push_back(&file);
+}
+
+void unregister(text_file& file) {
+    open_files.erase(std::remove(open_files.begin(), open_files.end(), &file), open_files.end());
+}
+
+// Gives up the descriptor and buffer without writing anything; state closed.
+void release(text_file& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    file.state = file_state::closed;
+    file.buffer.reset();
+    file.next = 0;
+    file.filled = 0;
+    file.data_ended = false;
+    unregister(file);
+}
+
+void open_with(text_file& file, int fd, file_state state) {
+    file.fd = fd;
+    file.state = state;
+    file.buffer = std::make_unique<unsigned char[]>(file_buffer_size);
+    file.filled = 0;
+    // Writing: next stays past every possible fill, so the inline reader
+    // always takes the slow path (which reports 104).
+    file.next = state == file_state::writing ? file_buffer_size : 0;
+    file.data_ended = false;
+    register_open(file);
+}
+
+// ---- Errors (declarations used by the sections below) ------------------------
+
+int host_error_number(int err, io_context context, const std::string& name);
+[[noreturn]] void fatal(int number, const char* doing, const text_file& file);
+bool take_injected(file_op op, const text_file& file, int& number);
+void close_quietly(text_file& file);
+
+// ---- Writing: the write-out --------------------------------------------------
+
+// Writes all bytes, handling partial writes and EINTR; 0 or the errno.
+int write_all(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Writes out the buffer; 0 or the errno. The bytes are given up either way.
+int write_out(text_file& file) {
+    int err = write_all(file.fd, file.buffer.get(), file.filled);
+    file.filled = 0;
+    return err;
+}
+
+void write_out_or_fail(text_file& file) {
+    if (int err = write_out(file); err != 0)
+        fatal(host_error_number(err, io_context::write, file.name), "writing", file);
+}
+
+// The checks every write operation starts with: open for writing, no injection.
+void check_writable(text_file& file) {
+    if (file.state == file_state::closed) fatal(103, "writing", file);
+    if (file.state == file_state::reading) fatal(105, "writing", file);
+    if (int number = 0; take_injected(file_op::write, file, number)) fatal(number, "writing", file);
+}
+
+} // namespace
+
+// ---- Command line --------------------------------------------------------------
+
+void set_command_line(int argc, char** argv) {
+    arguments.clear();
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) arguments.emplace_back(argv[i]);
+}
+
+std::string first_argument() {
+    std::string line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += arguments[i];
+    }
+    auto start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    auto end = line.find(' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// ---- Assignment ----------------------------------------------------------------
+
+void file_assign(text_file& file, std::string_view name) {
+    if (file.state != file_state::closed || file.fd >= 0) release(file);
+    file.name = std::string(name.substr(0, file_name_limit));
+    file.host_name.clear();
+    forget_identity(file);
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+void file_open_read(text_file& file) {
+    close_quietly(file);
+    if (int number = 0; take_injected(file_op::open_read, file, number)) {
+        pending_error = number;
+        return;
+    }
+    if (file.name.empty()) {
+        pending_error = 2;
+        return;
+    }
+    std::string host = resolve(file.name);
+    int fd;
+    do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        pending_error = host_error_number(errno, io_context::other, host);
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) { // a directory is not a file
+        ::close(fd);
+        pending_error = 5;
+        return;
+    }
+    file.host_name = host;
+    remember_identity(file, st);
+    open_with(file, fd, file_state::reading);
+}
+
+unsigned char file_read_refill(text_file& file) {
+    if (file.state == file_state::closed) fatal(103, "reading", file);
+    if (file.state == file_state::writing) fatal(104, "reading", file);
+    console_poll();
+    if (int number = 0; take_injected(file_op::read, file, number)) fatal(number, "reading", file);
+    if (file.data_ended) return end_of_input;
+    ssize_t n;
+    do n = ::read(file.fd, file.buffer.get(), file_buffer_size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) fatal(host_error_number(errno, io_context::read, file.name), "reading", file);
+    file.next = 0;
+    file.filled = static_cast<std::size_t>(n);
+    if (n == 0) {
+        file.data_ended = true;
+        return end_of_input;
+    }
+    return file.buffer[file.next++];
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+void file_create(text_file& file) {
+    close_quietly(file);
+    if (int number = 0; take_injected(file_op::create, file, number)) fatal(number, "creating", file);
+    std::string host = resolve(file.name);
+    int fd;
+    do fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) fatal(host_error_number(errno, io_context::other, host), "creating", file);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        fatal(host_error_number(err, io_context::other, host), "creating", file);
+    }
+    // Never empty the file that a variable holds open for reading (the source).
+    for (text_file* other : open_files) {
+        struct stat ost;
+        if (other->state == file_state::reading && ::fstat(other->fd, &ost) == 0 &&
+            ost.st_dev == st.st_dev && ost.st_ino == st.st_ino) {
+            ::close(fd);
+            fatal(5, "creating", file);
+        }
+    }
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        fatal(host_error_number(err, io_context::write, host), "creating", file);
+    }
+    file.host_name = host;
+    remember_identity(file, st);
+    open_with(file, fd, file_state::writing);
+}
+
+void file_write_flush_and_put(text_file& file, unsigned char byte) {
+    check_writable(file);
+    if (file.filled == file_buffer_size) write_out_or_fail(file);
+    file.buffer[file.filled++] = byte;
+}
+
+void file_write_text(text_file& file, std::string_view text) {
+    check_writable(file);
+    while (!text.empty()) {
+        if (file.filled == file_buffer_size) write_out_or_fail(file);
+        std::size_t part = std::min(text.size(), file_buffer_size - file.filled);
+        std::memcpy(file.buffer.get() + file.filled, text.data(), part);
+        file.filled += part;
+        text.remove_prefix(part);
+    }
+}
+
+void file_write_blanks(text_file& file, std::size_t count) {
+    check_writable(file);
+    while (count > 0) {
+        if (file.filled == file_buffer_size) write_out_or_fail(file);
+        std::size_t part = std::min(count, file_buffer_size - file.filled);
+        std::memset(file.buffer.get() + file.filled, ' ', part);
+        file.filled += part;
+        count -= part;
+    }
+}
+
+// ---- Closing, deleting, renaming ---------------------------------------------------
+
+void file_close(text_file& file) {
+    if (file.state == file_state::closed) {
+        pending_error = 103;
+        return;
+    }
+    int injected_number = 0;
+    bool failing = take_injected(file_op::close, file, injected_number);
+    int err = 0;
+    if (file.state == file_state::writing) {
+        err = write_out(file);
+        // Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
+        if (::fsync(file.fd) != 0 && err == 0 && errno != EINVAL && errno != EROFS) err = errno;
+    }
+    if (::close(file.fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    file.fd = -1;
+    release(file);
+    if (failing)
+        pending_error = injected_number;
+    else if (err != 0)
+        pending_error = host_error_number(err, io_context::write, file.name);
+}
+
+void file_delete(text_file& file) {
+    if (int number = 0; take_injected(file_op::erase, file, number)) fatal(number, "deleting", file);
+    if (file.state != file_state::closed) release(file);
+    std::string host = resolve(file.name);
+    if (::unlink(host.c_str()) != 0) fatal(host_error_number(errno, io_context::other, host), "deleting", file);
+    file.host_name = host;
+    forget_identity(file);
+}
+
+namespace {
+
+// Makes the directory's entries durable; failures are ignored (the rename
+// has happened and cannot be reported as failed).
+void sync_directory(const std::string& dir) {
+    int fd = ::open(dir_for_open(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool same_inode(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(dir_for_open(a), &sa) == 0 && ::stat(dir_for_open(b), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// 0, or the error number: is there an entry in the target's directory equal to
+// its base name without regard to case, other than the source's own entry?
+int check_target_free(const std::string& source, const std::string& target) {
+    std::string dir = dir_part(target), base = base_part(target);
+    std::string source_dir = dir_part(source), source_base = base_part(source);
+    DIR* d = ::opendir(dir_for_open(dir));
+    if (d == nullptr) return host_error_number(errno, io_context::other, target);
+    bool taken = false;
+    bool same_dir = false, same_dir_known = false;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (!same_blind(entry, base)) continue;
+        if (entry == source_base) {
+            if (!same_dir_known) {
+                same_dir = same_inode(dir, source_dir);
+                same_dir_known = true;
+            }
+            if (same_dir) continue; // the very file being renamed
+        }
+        taken = true;
+        break;
+    }
+    ::closedir(d);
+    return taken ? 5 : 0;
+}
+
+// Renames without ever replacing: 0 or the error number.
+int rename_no_replace(const std::string& source, const std::string& target) {
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
+        if (::unlink(source.c_str()) == 0) return 0;
+        int err = errno;
+        ::unlink(target.c_str()); // undo: the source keeps its only name
+        return host_error_number(err, io_context::other, source);
+    }
+    int err = errno;
+    if (err == EEXIST) return 5;
+    if (err != EPERM && err != EOPNOTSUPP && err != ENOTSUP && err != EMLINK)
+        return host_error_number(err, io_context::other, target);
+#ifdef __linux__
+    // No hard links on this filesystem (or a directory): rename atomically
+    // without replacing.
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    err = errno;
+    if (err == EEXIST) return 5;
+    // The filesystem cannot rename without replacing either: refuse.
+    if (err == EINVAL) return 5;
+    return host_error_number(err, io_context::other, target);
+#else
+    return 5;
+#endif
+}
+
+} // namespace
+
+void file_rename(text_file& file, std::string_view new_name) {
+    if (int number = 0; take_injected(file_op::rename, file, number)) {
+        pending_error = number;
+        return;
+    }
+    if (file.state != file_state::closed) {
+        pending_error = 5;
+        return;
+    }
+    std::string target(new_name.substr(0, file_name_limit));
+    std::string source = resolve(file.name);
+    struct stat st;
+    if (file.name.empty() || ::lstat(source.c_str(), &st) != 0) {
+        pending_error = file.name.empty() ? 2 : host_error_number(errno, io_context::other, source);
+        return;
+    }
+    if (target.empty()) {
+        pending_error = 2;
+        return;
+    }
+    int number = check_target_free(source, target);
+    if (number == 0) number = rename_no_replace(source, target);
+    if (number != 0) {
+        pending_error = number;
+        return;
+    }
+    sync_directory(dir_part(target));
+    if (!same_inode(dir_part(source), dir_part(target))) sync_directory(dir_part(source));
+    file.name = target;
+    file.host_name = target;
+}
+
+bool file_same_host_file(const text_file& a, const text_file& b) {
+    const host_identity* ia = identity_of(a);
+    const host_identity* ib = identity_of(b);
+    return ia != nullptr && ib != nullptr && ia->dev == ib->dev && ia->ino == ib->ino;
+}
+
+int last_io_error() {
+    int number = pending_error;
+    pending_error = 0;
+    return number;
+}
+
+// ---- Errors and the end of the run -------------------------------------------------
+
+namespace {
+
+int host_error_number(int err, io_context context, const std::string& name) {
+    switch (err) {
+    case ENOENT: {
+        std::string dir = dir_part(name);
+        struct stat st;
+        if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return 3;
+        return 2;
+    }
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EROFS:
+    case EEXIST: case EBUSY: case ETXTBSY: case EMLINK: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EINVAL: return 12;
+    case ENXIO: case ENODEV: return 15;
+    case EXDEV: return 17;
+    case EIO: return context == io_context::read ? 100 : context == io_context::write ? 101 : 31;
+    case ENOSPC: case EDQUOT: case EFBIG: return 101;
+    default: return 31;
+    }
+}
+
+// "Runtime error NNN at DOING NAME." at the console's cursor (and on standard
+// error when standard output is not a terminal), then the end of the run.
+[[noreturn]] void fatal(int number, const char* doing, const text_file& file) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    std::string report = std::string("Runtime error ") + digits + " at " + doing + " " +
+                         (file.name.empty() ? std::string("a file without a name") : file.name) + ".";
+    put_text(report);
+    put_line_end();
+    if (!::isatty(1)) {
+        report += '\n';
+        [[maybe_unused]] int err = write_all(2, reinterpret_cast<const unsigned char*>(report.data()), report.size());
+    }
+    exit_run(number);
+}
+
+// A variable that is open is closed as file_close does; the pending error is
+// left as it was.
+void close_quietly(text_file& file) {
+    if (file.state == file_state::closed) return;
+    int saved = pending_error;
+    file_close(file);
+    pending_error = saved;
+}
+
+} // namespace
+
+void exit_run(int exit_code) {
+    // A second call while the first is finishing (a break request taken by
+    // console_finish) skips straight to the end.
+    if (!exiting) {
+        exiting = true;
+        // Best effort: write out what is buffered and close every open file;
+        // failures are ignored, nothing here can be fatal.
+        std::vector<text_file*> files = open_files;
+        for (text_file* file : files) {
+            if (file->state == file_state::writing && file->buffer) (void)write_out(*file);
+            release(*file);
+        }
+        console_finish();
+    }
+    exiting = false;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    if (installed_hook != nullptr) {
+        installed_hook(exit_code);
+        std::abort(); // the hook must not return
+    }
+    std::_Exit(exit_code);
+}
+
+// ---- Test seams ------------------------------------------------------------------
+
+namespace {
+
+bool take_injected(file_op op, const text_file& file, int& number) {
+    for (auto it = injected.begin(); it != injected.end(); ++it) {
+        if (it->op == op && same_blind(it->name, file.name)) {
+            number = it->number;
+            injected.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void inject_file_failure(file_op op, std::string_view name, int error_number) {
+    injected.push_back({op, std::string(name), error_number});
+}
+
+void clear_file_failures() { injected.clear(); }
+
+void set_exit_hook(exit_hook hook) { installed_hook = hook; }

@@ -1,0 +1,94 @@
+# Runs of the built program with standard input and output not a terminal, as
+# scripts and CI run it.
+source "$(dirname "$0")/lib.sh"
+
+
+# ---- The shipped sample -----------------------------------------------------
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+(cd "$dir" && "$VORN" TEST </dev/null >log 2>err)
+check "sample run exits 0" 0 $?
+check "the screen is 25 lines" 25 "$(wc -l <"$dir/log")"
+check_files "the final screen" "$ROOT/tests/e2e/expected/TEST.screen" "$dir/log"
+check_files "the source is kept as file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
+check_files "the source is replaced by the reformatted text" \
+    "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
+check "no file.out is left" "" "$(cd "$dir" && ls file.out 2>/dev/null)"
+check "nothing on standard error" "" "$(cat "$dir/err")"
+
+# ---- Running on its own output gives the same text ---------------------------
+cp "$dir/TEST.PRG" "$dir/first"
+(cd "$dir" && "$VORN" TEST </dev/null >/dev/null)
+check_files "a second run changes nothing" "$dir/first" "$dir/TEST.PRG"
+check_files "the second run keeps the first output as file.in" "$dir/first" "$dir/file.in"
+
+# An unclosed structure puts the marker at the very end; that too comes back.
+dir=$(scratch)
+printf 'DO WHILE x\r\n  IF y\r\n    ? 1\r\n  ENDIF\r\n' >"$dir/OPEN.PRG"
+(cd "$dir" && "$VORN" OPEN </dev/null >/dev/null && cp OPEN.PRG first && "$VORN" OPEN </dev/null >/dev/null)
+check_files "marker at the end survives a second run" "$dir/first" "$dir/OPEN.PRG"
+check "the marker stands before the two end characters" \
+    "$(printf '    ~ <---- Structure error at or above this point.\x1a\x1a' | od -c)" \
+    "$(tail -c 53 "$dir/OPEN.PRG" | od -c)"
+
+# ---- A missing source ----------------------------------------------------------
+dir=$(scratch)
+echo keep >"$dir/file.out"
+log=$(scratch)/log
+before=$(cd "$dir" && ls -la --time-style=full-iso)
+(cd "$dir" && "$VORN" NAME </dev/null >"$log")
+check "missing source exits 0" 0 $?
+check "row 10 names the file" "Cannot assign file NAME.prg - exiting Vorn." \
+    "$(columns "$(row "$log" 10)" 14 80)"
+check "nothing else on the screen" 1 "$(grep -c . "$log")"
+check "the directory is unchanged" "$before" "$(cd "$dir" && ls -la --time-style=full-iso)"
+
+# ---- Keys from standard input ------------------------------------------------------
+# The intro waits for a line; text typed before Enter is echoed and then dropped.
+dir=$(scratch)
+printf 'x\r\n' >"$dir/K.PRG"
+(cd "$dir" && printf 'typed ahead\n' | "$VORN" K >log)
+check "a typed line ends the intro" 0 $?
+check "the run went on to the end" "No discrepancies found." \
+    "$(columns "$(row "$dir/log" 21)" 21 43)"
+
+# ---- The file-name abort waits for a key other than '~' -----------------------------
+dir=$(scratch)
+printf 'x\r\n' >"$dir/T.TXT"
+(cd "$dir" && printf '\n~~q' | "$VORN" T.TXT >log)
+check "file-name abort exits 0" 0 $?
+check "abort message" "Filename corruption - abort" "$(columns "$(row "$dir/log" 22)" 21 47)"
+check "source untouched on abort" "$(printf 'x\r\n')" "$(cat "$dir/T.TXT")"
+check "file.out keeps what was written" "$(printf 'x\r\n' | od -c)" "$(od -c <"$dir/file.out")"
+
+# ---- A full disk ------------------------------------------------------------------------
+# A source larger than the output buffer fails while file.out is written: fatal.
+dir=$(scratch)
+for i in $(seq 1 20000); do printf 'IF x\r\nENDIF\r\n'; done >"$dir/F.PRG"
+cp "$dir/F.PRG" "$dir/original"
+ln -s /dev/full "$dir/file.out"
+(cd "$dir" && "$VORN" F </dev/null >log 2>err)
+check "disk full exits with 101" 101 $?
+check "the report is on the screen" 1 "$(grep -c 'Runtime error 101 at ' "$dir/log")"
+check "and on standard error" 1 "$(grep -c 'Runtime error 101 at ' "$dir/err")"
+check_files "the source is untouched" "$dir/original" "$dir/F.PRG"
+check "nothing is renamed" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
+check "file.out is still the link" /dev/full "$(readlink "$dir/file.out")"
+
+# A small source only reaches the disk when file.out is closed: that failure
+# is reported, and file.out does not take the source's place.
+dir=$(scratch)
+printf 'IF x\r\nENDIF\r\n' >"$dir/S.PRG"
+ln -s /dev/full "$dir/file.out"
+(cd "$dir" && "$VORN" S </dev/null >log 2>err)
+check "a failed close is no fatal error" 0 $?
+# Its message at (21,21) is covered by the discrepancy lines, as every failure
+# message there is; the empty header fields tell that nothing was renamed.
+check "discrepancies are reported" "Discrepancies found as shown. Search file S.prg" \
+    "$(columns "$(row "$dir/log" 20)" 14 60)"
+check "the File in: field stays empty" "" "$(columns "$(row "$dir/log" 7)" 27 39 | tr -d ' ')"
+check "the source keeps its name and bytes" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/S.PRG")"
+check "no file.in" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
+check "file.out is still the link" /dev/full "$(readlink "$dir/file.out")"
+
+finish

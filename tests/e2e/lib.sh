@@ -1,0 +1,61 @@
+# Helpers for the end-to-end tests. Each test script is run as
+#   bash tests/e2e/NAME.sh PATH/TO/vorn SOURCE_ROOT
+# and sources this file.
+set -uo pipefail
+
+VORN=$(realpath "$1")
+ROOT=$(realpath "$2")
+failures=0
+checks=0
+
+scratch() {
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
+    SCRATCH_DIRS+=("$dir")
+    echo "$dir"
+}
+SCRATCH_DIRS=()
+cleanup() { for d in "${SCRATCH_DIRS[@]}"; do chmod -R u+rwx "$d" 2>/dev/null; rm -rf "$d"; done; }
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# check DESCRIPTION EXPECTED ACTUAL
+check() {
+    checks=$((checks + 1))
+    if [ "$2" != "$3" ]; then
+        fail "$1"
+        echo "  expected: $(printf '%q' "$2")" >&2
+        echo "  actual:   $(printf '%q' "$3")" >&2
+    fi
+}
+
+# check_files DESCRIPTION EXPECTED_FILE ACTUAL_FILE
+check_files() {
+    checks=$((checks + 1))
+    if ! cmp -s "$2" "$3"; then
+        fail "$1"
+        diff <(od -c "$2") <(od -c "$3") | head -20 >&2
+    fi
+}
+
+# Row R (from 1) of a headless screen log.
+row() { sed -n "${2}p" "$1"; }
+
+# Columns FROM..TO (from 1) of a text, counted in characters.
+export LC_ALL=C.UTF-8
+columns() {
+    local text=$1
+    printf '%s' "${text:$(($2 - 1)):$(($3 - $2 + 1))}"
+}
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures of $checks checks failed" >&2
+        exit 1
+    fi
+    echo "$checks checks passed"
+}

@@ -1,0 +1,849 @@
+// Unit tests of the text files, the command line and the end of the run.
+
+#include "platform/text_file.h"
+
+#include "platform/console.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct exit_called {
+    int code;
+};
+
+[[noreturn]] void throwing_hook(int code) { throw exit_called{code}; }
+
+// Runs an operation that should end the run; its exit code, or -1 when the
+// run did not end.
+template <class Operation>
+int exit_code_of(Operation&& operation) {
+    try {
+        operation();
+    } catch (const exit_called& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::string pattern(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+std::string read_all(text_file& file) {
+    std::string s;
+    for (;;) {
+        // Stop at the end of the data, not at a byte 26 in the middle: the
+        // test knows the expected size.
+        unsigned char c = file_read_char(file);
+        if (c == end_of_input && file.data_ended && file.next >= file.filled) break;
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+std::size_t size_on_disk(const char* name) {
+    struct stat st;
+    return ::stat(name, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+class TextFile : public ::testing::Test {
+protected:
+    scratch_dir dir;
+    text_file a, b;
+
+    void SetUp() override {
+        console_start_in_memory("");
+        set_exit_hook(throwing_hook);
+        clear_file_failures();
+        (void)last_io_error();
+    }
+    void TearDown() override {
+        // Leave no variable registered as open when it goes away.
+        if (a.state != file_state::closed) file_close(a);
+        if (b.state != file_state::closed) file_close(b);
+        clear_file_failures();
+        (void)last_io_error();
+        set_exit_hook(nullptr);
+    }
+};
+
+// ---- Assignment and the command line ------------------------------------------
+
+using TextFileAssign = TextFile;
+
+TEST_F(TextFileAssign, BindsTheNameCutTo79CharactersAndTouchesNoFile) {
+    std::string long_name(100, 'x');
+    file_assign(a, long_name);
+    EXPECT_EQ(a.name, std::string(79, 'x'));
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_FALSE(dir.exists(std::string(79, 'x')));
+    EXPECT_EQ(last_io_error(), 0);
+}
+
+TEST_F(TextFileAssign, ReassigningAnOpenVariableLeavesItClosed) {
+    dir.write("x.prg", "abc");
+    file_assign(a, "x.prg");
+    file_open_read(a);
+    ASSERT_EQ(a.state, file_state::reading);
+    file_assign(a, "y.prg");
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(a.fd, -1);
+    EXPECT_EQ(a.name, "y.prg");
+    EXPECT_EQ(dir.read("x.prg"), "abc");
+}
+
+struct command_line_case {
+    std::vector<std::string> args;
+    std::string first;
+};
+
+class TextFileCommandLine : public ::testing::TestWithParam<command_line_case> {};
+
+TEST_P(TextFileCommandLine, FirstBlankSeparatedWord) {
+    std::vector<std::string> storage = {"vorn"};
+    for (auto& arg : GetParam().args) storage.push_back(arg);
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    set_command_line(static_cast<int>(storage.size()), argv.data());
+    EXPECT_EQ(first_argument(), GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFileCommandLine,
+    ::testing::Values(command_line_case{{}, ""}, command_line_case{{"test.prg"}, "test.prg"},
+                      command_line_case{{"TEST", "more"}, "TEST"}, command_line_case{{"a b"}, "a"},
+                      command_line_case{{"", "X"}, "X"}, command_line_case{{"  x  y"}, "x"},
+                      command_line_case{{" "}, ""}, command_line_case{{"", ""}, ""},
+                      command_line_case{{"a\tb"}, "a\tb"}));
+
+// ---- Reading ---------------------------------------------------------------------
+
+struct read_case {
+    std::string content;
+    std::string expected; // the bytes before the endless 26s
+};
+
+class TextFileReadTable : public TextFile, public ::testing::WithParamInterface<read_case> {};
+
+TEST_P(TextFileReadTable, GivesEveryByteThen26ForEver) {
+    dir.write("in.prg", GetParam().content);
+    file_assign(a, "in.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    for (unsigned char expected : GetParam().expected) EXPECT_EQ(file_read_char(a), expected);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(file_read_char(a), 26);
+    file_close(a);
+    EXPECT_EQ(last_io_error(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFileReadTable,
+                         ::testing::Values(read_case{bytes_of({65, 26, 66}), bytes_of({65, 26, 66})},
+                                           read_case{"", ""},
+                                           read_case{bytes_of({13, 10, 26, 0, 255}), bytes_of({13, 10, 26, 0, 255})},
+                                           read_case{"x", "x"}));
+
+using TextFileRead = TextFile;
+
+TEST_F(TextFileRead, FileLargerThanTheBufferReadsBackExactly) {
+    for (std::size_t size : {file_buffer_size - 1, file_buffer_size, file_buffer_size + 1,
+                             3 * file_buffer_size + 17}) {
+        std::string content = pattern(size);
+        dir.write("big.prg", content);
+        file_assign(a, "big.prg");
+        file_open_read(a);
+        ASSERT_EQ(last_io_error(), 0);
+        std::string got;
+        for (std::size_t i = 0; i < size; ++i) got += static_cast<char>(file_read_char(a));
+        EXPECT_EQ(got, content) << size;
+        EXPECT_EQ(file_read_char(a), 26);
+        EXPECT_EQ(file_read_char(a), 26);
+        file_close(a);
+        EXPECT_EQ(last_io_error(), 0);
+    }
+}
+
+TEST_F(TextFileRead, ReadingAClosedOrWritingVariableIsFatal) {
+    file_assign(a, "none.prg");
+    EXPECT_EQ(exit_code_of([&] { file_read_char(a); }), 103);
+    file_assign(b, "out.txt");
+    file_create(b);
+    file_write_text(b, "abc");
+    EXPECT_EQ(exit_code_of([&] { file_read_char(b); }), 104);
+}
+
+TEST_F(TextFileRead, ReadingAfterCloseIsFatal) {
+    dir.write("in.prg", "abc");
+    file_assign(a, "in.prg");
+    file_open_read(a);
+    EXPECT_EQ(file_read_char(a), 'a');
+    file_close(a);
+    EXPECT_EQ(exit_code_of([&] { file_read_char(a); }), 103);
+}
+
+TEST_F(TextFileRead, InjectedReadFailureIsFatal) {
+    dir.write("TEST.PRG", "abc");
+    file_assign(a, "TEST.PRG");
+    file_open_read(a);
+    inject_file_failure(file_op::read, "test.prg", 100);
+    EXPECT_EQ(exit_code_of([&] { file_read_char(a); }), 100);
+    EXPECT_EQ(console_row_text(1), "Runtime error 100 at reading TEST.PRG.");
+}
+
+// ---- Opening: case-blind lookup and failures --------------------------------------
+
+using TextFileOpen = TextFile;
+
+TEST_F(TextFileOpen, FindsTheFileWithoutRegardToCase) {
+    dir.write("TEST.PRG", "upper");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.host_name, "TEST.PRG");
+    EXPECT_EQ(a.name, "test.prg");
+    EXPECT_EQ(read_all(a), "upper");
+}
+
+TEST_F(TextFileOpen, ExactNameWinsWhenBothExist) {
+    dir.write("TEST.PRG", "upper");
+    dir.write("test.prg", "lower");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(read_all(a), "lower");
+    file_close(a);
+    file_assign(a, "TEST.PRG");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(read_all(a), "upper");
+}
+
+TEST_F(TextFileOpen, CaseBlindInASubdirectory) {
+    fs::create_directory("sub");
+    dir.write("sub/Data.Txt", "d");
+    file_assign(a, "sub/DATA.TXT");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.host_name, "sub/Data.Txt");
+    EXPECT_EQ(file_read_char(a), 'd');
+}
+
+struct open_failure_case {
+    std::string name;
+    int number;
+};
+
+class TextFileOpenFailure : public TextFile, public ::testing::WithParamInterface<open_failure_case> {};
+
+TEST_P(TextFileOpenFailure, StoresTheNumberAndStaysClosed) {
+    fs::create_directory("adir");
+    dir.write("afile", "x");
+    file_assign(a, GetParam().name);
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), GetParam().number) << GetParam().name;
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(a.fd, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFileOpenFailure,
+                         ::testing::Values(open_failure_case{"", 2}, open_failure_case{"missing.prg", 2},
+                                           open_failure_case{"nodir/x.prg", 3},
+                                           open_failure_case{"no/dir/x.prg", 3},
+                                           open_failure_case{"adir", 5}, open_failure_case{"ADIR", 5},
+                                           open_failure_case{"afile/x", 3},
+                                           open_failure_case{"adir/missing", 2}));
+
+TEST_F(TextFileOpen, UnreadableFileGives5) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    dir.write("locked.prg", "x");
+    ::chmod("locked.prg", 0);
+    file_assign(a, "locked.prg");
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), 5);
+}
+
+TEST_F(TextFileOpen, InjectedOpenFailureIsCaught) {
+    dir.write("file.in", "x");
+    inject_file_failure(file_op::open_read, "FILE.IN", 5);
+    file_assign(a, "file.in");
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(a.state, file_state::closed);
+    file_open_read(a); // the injection was used up
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.state, file_state::reading);
+}
+
+// ---- The pending error number -----------------------------------------------------
+
+using TextFileLastError = TextFile;
+
+TEST_F(TextFileLastError, ReadingClearsItAndASuccessDoesNotClearIt) {
+    EXPECT_EQ(last_io_error(), 0);
+    file_assign(a, "missing.prg");
+    file_open_read(a);
+    dir.write("there.prg", "x");
+    file_assign(b, "there.prg");
+    file_open_read(b); // a success leaves the pending number alone
+    EXPECT_EQ(b.state, file_state::reading);
+    EXPECT_EQ(last_io_error(), 2);
+    EXPECT_EQ(last_io_error(), 0);
+}
+
+TEST_F(TextFileLastError, ClosingAClosedVariableGives103) {
+    file_assign(a, "x");
+    file_close(a);
+    EXPECT_EQ(last_io_error(), 103);
+    EXPECT_EQ(last_io_error(), 0);
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+enum class write_way { chars, text, mixed };
+
+struct write_case {
+    std::size_t size;
+    write_way way;
+};
+
+class TextFileWriteTable : public TextFile, public ::testing::WithParamInterface<write_case> {};
+
+TEST_P(TextFileWriteTable, BytesReachTheFileAfterClose) {
+    std::string content = pattern(GetParam().size);
+    file_assign(a, "file.out");
+    file_create(a);
+    switch (GetParam().way) {
+    case write_way::chars:
+        for (char c : content) file_write_char(a, static_cast<unsigned char>(c));
+        break;
+    case write_way::text:
+        file_write_text(a, content);
+        break;
+    case write_way::mixed:
+        for (std::size_t i = 0; i < content.size();) {
+            std::size_t part = std::min<std::size_t>(1 + i % 1000, content.size() - i);
+            if (i % 3 == 0)
+                file_write_char(a, static_cast<unsigned char>(content[i])), part = 1;
+            else
+                file_write_text(a, std::string_view(content).substr(i, part));
+            i += part;
+        }
+        break;
+    }
+    file_close(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(dir.read("file.out"), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TextFileWriteTable,
+    ::testing::Values(write_case{0, write_way::chars}, write_case{1, write_way::chars},
+                      write_case{file_buffer_size - 1, write_way::chars}, write_case{file_buffer_size, write_way::chars},
+                      write_case{file_buffer_size + 1, write_way::chars},
+                      write_case{2 * file_buffer_size + 3, write_way::chars}, write_case{0, write_way::text},
+                      write_case{file_buffer_size - 1, write_way::text}, write_case{file_buffer_size, write_way::text},
+                      write_case{file_buffer_size + 1, write_way::text},
+                      write_case{3 * file_buffer_size + 5, write_way::text},
+                      write_case{file_buffer_size + 1, write_way::mixed},
+                      write_case{2 * file_buffer_size + 999, write_way::mixed}));
+
+using TextFileWrite = TextFile;
+
+TEST_F(TextFileWrite, EveryByteValueUnchanged) {
+    std::string content;
+    for (int i = 0; i < 256; ++i) content += static_cast<char>(i);
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, content);
+    for (int i = 0; i < 256; ++i) file_write_char(a, static_cast<unsigned char>(i));
+    file_close(a);
+    EXPECT_EQ(dir.read("file.out"), content + content);
+}
+
+TEST_F(TextFileWrite, BlanksAcrossTheBufferBoundary) {
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, "x");
+    file_write_blanks(a, file_buffer_size + 10);
+    file_write_blanks(a, 0);
+    file_write_text(a, "y");
+    file_close(a);
+    EXPECT_EQ(dir.read("file.out"), "x" + std::string(file_buffer_size + 10, ' ') + "y");
+}
+
+TEST_F(TextFileWrite, WritesAreBufferedNotOneSystemCallPerByte) {
+    file_assign(a, "file.out");
+    file_create(a);
+    for (int i = 0; i < 100; ++i) file_write_char(a, 'a');
+    EXPECT_EQ(size_on_disk("file.out"), 0u);
+    for (std::size_t i = 100; i < file_buffer_size + 1; ++i) file_write_char(a, 'a');
+    EXPECT_EQ(size_on_disk("file.out"), file_buffer_size);
+    file_close(a);
+    EXPECT_EQ(size_on_disk("file.out"), file_buffer_size + 1);
+}
+
+TEST_F(TextFileWrite, CreateEmptiesAnExistingFile) {
+    dir.write("file.out", "old content");
+    file_assign(a, "file.out");
+    file_create(a);
+    EXPECT_EQ(size_on_disk("file.out"), 0u);
+    file_write_text(a, "new");
+    file_close(a);
+    EXPECT_EQ(dir.read("file.out"), "new");
+}
+
+TEST_F(TextFileWrite, CreateReusesAnExistingFileOfAnotherCase) {
+    dir.write("FILE.OUT", "old content");
+    file_assign(a, "file.out");
+    file_create(a);
+    EXPECT_EQ(a.host_name, "FILE.OUT");
+    file_write_text(a, "new");
+    file_close(a);
+    EXPECT_EQ(dir.read("FILE.OUT"), "new");
+    EXPECT_FALSE(dir.exists("file.out"));
+}
+
+TEST_F(TextFileWrite, CreatedFileHasMode0666MinusUmask) {
+    mode_t old = ::umask(022);
+    file_assign(a, "file.out");
+    file_create(a);
+    ::umask(old);
+    file_close(a);
+    struct stat st;
+    ASSERT_EQ(::stat("file.out", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(TextFileWrite, WritingAClosedOrReadingVariableIsFatal) {
+    file_assign(a, "file.out");
+    EXPECT_EQ(exit_code_of([&] { file_write_char(a, 'x'); }), 103);
+    EXPECT_EQ(exit_code_of([&] { file_write_text(a, "x"); }), 103);
+    EXPECT_EQ(exit_code_of([&] { file_write_blanks(a, 1); }), 103);
+    dir.write("in.prg", "abc");
+    file_assign(b, "in.prg");
+    file_open_read(b);
+    EXPECT_EQ(exit_code_of([&] { file_write_char(b, 'x'); }), 105);
+    file_open_read(b);
+    EXPECT_EQ(exit_code_of([&] { file_write_text(b, "x"); }), 105);
+    file_open_read(b);
+    EXPECT_EQ(exit_code_of([&] { file_write_blanks(b, 3); }), 105);
+    EXPECT_EQ(dir.read("in.prg"), "abc");
+}
+
+TEST_F(TextFileWrite, CreateInAMissingDirectoryIsFatal3) {
+    file_assign(a, "nodir/file.out");
+    EXPECT_EQ(exit_code_of([&] { file_create(a); }), 3);
+    EXPECT_EQ(console_row_text(1), "Runtime error 003 at creating nodir/file.out.");
+}
+
+TEST_F(TextFileWrite, CreateOverADirectoryIsFatal5) {
+    fs::create_directory("file.out");
+    file_assign(a, "file.out");
+    EXPECT_EQ(exit_code_of([&] { file_create(a); }), 5);
+}
+
+TEST_F(TextFileWrite, InjectedCreateAndWriteFailuresAreFatal) {
+    inject_file_failure(file_op::create, "FILE.OUT", 4);
+    file_assign(a, "file.out");
+    EXPECT_EQ(exit_code_of([&] { file_create(a); }), 4);
+    EXPECT_FALSE(dir.exists("file.out"));
+    file_create(a);
+    file_write_text(a, "kept");
+    inject_file_failure(file_op::write, "file.out", 101);
+    EXPECT_EQ(exit_code_of([&] { file_write_text(a, "lost"); }), 101);
+    EXPECT_EQ(a.state, file_state::closed); // the end of the run closed it
+    EXPECT_EQ(dir.read("file.out"), "kept");
+}
+
+// ---- Refusing to empty the open source ----------------------------------------------
+
+using TextFileCreateGuard = TextFile;
+
+TEST_F(TextFileCreateGuard, RefusesToEmptyTheFileOpenForReading) {
+    dir.write("TEST.PRG", "source");
+    file_assign(a, "TEST.PRG");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    for (const char* name : {"TEST.PRG", "test.prg"}) {
+        file_assign(b, name);
+        EXPECT_EQ(exit_code_of([&] { file_create(b); }), 5) << name;
+        EXPECT_EQ(dir.read("TEST.PRG"), "source");
+        file_open_read(a); // the end of the run closed it
+    }
+}
+
+TEST_F(TextFileCreateGuard, RefusesThroughASymlinkOrHardLink) {
+    dir.write("test.prg", "source");
+    ASSERT_EQ(::symlink("test.prg", "file.out"), 0);
+    ASSERT_EQ(::link("test.prg", "other.out"), 0);
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    for (const char* name : {"file.out", "other.out"}) {
+        file_assign(b, name);
+        EXPECT_EQ(exit_code_of([&] { file_create(b); }), 5) << name;
+        EXPECT_EQ(dir.read("test.prg"), "source");
+        file_open_read(a);
+    }
+}
+
+TEST_F(TextFileCreateGuard, AClosedSourceMayBeRecreated) {
+    dir.write("test.prg", "source");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_close(a);
+    file_assign(b, "test.prg");
+    file_create(b);
+    file_close(b);
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(dir.read("test.prg"), "");
+}
+
+// ---- Disk full -----------------------------------------------------------------------
+
+using TextFileDiskFull = TextFile;
+
+TEST_F(TextFileDiskFull, WritingPastTheBufferIsFatal101) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+    file_assign(a, "file.out");
+    file_create(a);
+    go_to(5, 3);
+    int code = exit_code_of([&] {
+        for (std::size_t i = 0; i <= file_buffer_size; ++i) file_write_char(a, 'x');
+    });
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(console_row_text(3), "    Runtime error 101 at writing file.out.");
+    EXPECT_EQ(console_cursor_column(), 1);
+    EXPECT_EQ(console_cursor_row(), 4);
+    EXPECT_EQ(a.state, file_state::closed);
+}
+
+TEST_F(TextFileDiskFull, ReportAlsoOnStandardErrorWhenNotATerminal) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (::isatty(1)) GTEST_SKIP() << "standard output is a terminal";
+    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+    file_assign(a, "file.out");
+    file_create(a);
+    testing::internal::CaptureStderr();
+    int code = exit_code_of([&] { file_write_text(a, std::string(file_buffer_size + 1, 'x')); });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(err, "Runtime error 101 at writing file.out.\n");
+}
+
+TEST_F(TextFileDiskFull, CloseReportsTheFailedWriteOutAndStillCloses) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, "short");
+    file_close(a);
+    EXPECT_EQ(last_io_error(), 101);
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(a.fd, -1);
+    EXPECT_EQ(a.buffer, nullptr);
+}
+
+// ---- Closing -------------------------------------------------------------------------
+
+using TextFileClose = TextFile;
+
+TEST_F(TextFileClose, ReleasesEverything) {
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, "abc");
+    file_close(a);
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(a.fd, -1);
+    EXPECT_EQ(a.buffer, nullptr);
+    EXPECT_EQ(dir.read("file.out"), "abc");
+}
+
+TEST_F(TextFileClose, InjectedFailureStillClosesTheFile) {
+    dir.write("test.prg", "src");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_assign(b, "file.out");
+    file_create(b);
+    file_write_text(b, "out");
+    inject_file_failure(file_op::close, "TEST.PRG", 6);
+    inject_file_failure(file_op::close, "file.out", 101);
+    file_close(a);
+    EXPECT_EQ(last_io_error(), 6);
+    EXPECT_EQ(a.state, file_state::closed);
+    file_close(b);
+    EXPECT_EQ(last_io_error(), 101);
+    EXPECT_EQ(b.state, file_state::closed);
+    EXPECT_EQ(b.fd, -1);
+    EXPECT_EQ(dir.read("file.out"), "out"); // the buffer was still written out
+    file_close(b);
+    EXPECT_EQ(last_io_error(), 103);
+}
+
+// ---- Deleting ------------------------------------------------------------------------
+
+using TextFileDelete = TextFile;
+
+TEST_F(TextFileDelete, WhileOpenForReading) {
+    dir.write("file.in", "old");
+    file_assign(a, "file.in");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    file_delete(a);
+    EXPECT_FALSE(dir.exists("file.in"));
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(a.fd, -1);
+}
+
+TEST_F(TextFileDelete, FindsTheFileWithoutRegardToCase) {
+    dir.write("FILE.IN", "old");
+    file_assign(a, "file.in");
+    file_delete(a);
+    EXPECT_FALSE(dir.exists("FILE.IN"));
+}
+
+TEST_F(TextFileDelete, MissingFileIsFatal2) {
+    file_assign(a, "file.in");
+    EXPECT_EQ(exit_code_of([&] { file_delete(a); }), 2);
+    EXPECT_EQ(console_row_text(1), "Runtime error 002 at deleting file.in.");
+}
+
+TEST_F(TextFileDelete, InjectedFailureDeletesNothing) {
+    dir.write("file.in", "old");
+    file_assign(a, "file.in");
+    file_open_read(a);
+    inject_file_failure(file_op::erase, "FILE.IN", 5);
+    EXPECT_EQ(exit_code_of([&] { file_delete(a); }), 5);
+    EXPECT_EQ(dir.read("file.in"), "old");
+}
+
+// ---- Renaming ------------------------------------------------------------------------
+
+using TextFileRename = TextFile;
+
+TEST_F(TextFileRename, MovesTheBytesAndTheVariableTakesTheName) {
+    dir.write("test.prg", "source bytes");
+    file_assign(a, "test.prg");
+    file_rename(a, "file.in");
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_FALSE(dir.exists("test.prg"));
+    EXPECT_EQ(dir.read("file.in"), "source bytes");
+    EXPECT_EQ(a.name, "file.in");
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(file_read_char(a), 's');
+}
+
+TEST_F(TextFileRename, CaseBlindSource) {
+    dir.write("TEST.PRG", "source");
+    file_assign(a, "test.prg");
+    file_rename(a, "file.in");
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_FALSE(dir.exists("TEST.PRG"));
+    EXPECT_EQ(dir.read("file.in"), "source");
+}
+
+struct rename_clash_case {
+    std::string existing;
+    std::string target;
+};
+
+class TextFileRenameClash : public TextFile, public ::testing::WithParamInterface<rename_clash_case> {};
+
+TEST_P(TextFileRenameClash, FailsWith5AndChangesNeitherFile) {
+    dir.write("file.out", "new text");
+    dir.write(GetParam().existing, "old text");
+    file_assign(a, "file.out");
+    file_rename(a, GetParam().target);
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(dir.read("file.out"), "new text");
+    EXPECT_EQ(dir.read(GetParam().existing), "old text");
+    EXPECT_EQ(a.name, "file.out");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFileRenameClash,
+                         ::testing::Values(rename_clash_case{"test.prg", "test.prg"},
+                                           rename_clash_case{"TEST.PRG", "test.prg"},
+                                           rename_clash_case{"test.prg", "TEST.PRG"},
+                                           rename_clash_case{"Test.Prg", "tEST.pRG"}));
+
+TEST_F(TextFileRename, OntoAnExistingDirectoryFails5) {
+    dir.write("file.out", "x");
+    fs::create_directory("TEST.PRG");
+    file_assign(a, "file.out");
+    file_rename(a, "test.prg");
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(dir.read("file.out"), "x");
+}
+
+TEST_F(TextFileRename, ChangingOnlyTheCaseOfItsOwnName) {
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_rename(a, "TEST.PRG");
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_FALSE(dir.exists("test.prg"));
+    EXPECT_EQ(dir.read("TEST.PRG"), "x");
+}
+
+TEST_F(TextFileRename, OntoItsOwnExactNameFails5) {
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_rename(a, "test.prg");
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(dir.read("test.prg"), "x");
+}
+
+TEST_F(TextFileRename, OpenVariableFails5AndChangesNothing) {
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_rename(a, "file.in");
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(a.state, file_state::reading);
+    EXPECT_TRUE(dir.exists("test.prg"));
+    EXPECT_FALSE(dir.exists("file.in"));
+}
+
+TEST_F(TextFileRename, MissingSourceGives2MissingTargetDirectoryGives3) {
+    file_assign(a, "missing.prg");
+    file_rename(a, "file.in");
+    EXPECT_EQ(last_io_error(), 2);
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_rename(a, "nodir/file.in");
+    EXPECT_EQ(last_io_error(), 3);
+    EXPECT_EQ(dir.read("test.prg"), "x");
+}
+
+TEST_F(TextFileRename, IntoASubdirectory) {
+    fs::create_directory("sub");
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_rename(a, "sub/file.in");
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(dir.read("sub/file.in"), "x");
+    EXPECT_FALSE(dir.exists("test.prg"));
+}
+
+TEST_F(TextFileRename, InjectedFailureChangesNothing) {
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    inject_file_failure(file_op::rename, "TEST.PRG", 5);
+    file_rename(a, "file.in");
+    EXPECT_EQ(last_io_error(), 5);
+    EXPECT_EQ(a.name, "test.prg");
+    EXPECT_EQ(dir.read("test.prg"), "x");
+    EXPECT_FALSE(dir.exists("file.in"));
+    file_rename(a, "file.in"); // used up
+    EXPECT_EQ(last_io_error(), 0);
+}
+
+TEST_F(TextFileRename, AcrossFilesystemsGives17) {
+    struct stat here, there;
+    if (::stat(".", &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second filesystem at /dev/shm";
+    std::string target = "/dev/shm/vorn-text-file-test-" + std::to_string(::getpid());
+    dir.write("test.prg", "x");
+    file_assign(a, "test.prg");
+    file_rename(a, target);
+    EXPECT_EQ(last_io_error(), 17);
+    EXPECT_EQ(dir.read("test.prg"), "x");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// ---- The same host file ----------------------------------------------------------------
+
+using TextFileSameHostFile = TextFile;
+
+TEST_F(TextFileSameHostFile, TwoNamesOfOneFileEvenAfterOneIsClosed) {
+    dir.write("TEST.PRG", "source");
+    ASSERT_EQ(::link("TEST.PRG", "file.in"), 0);
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_close(a); // finish_run asks after closing the source
+    file_assign(b, "FILE.IN");
+    file_open_read(b);
+    EXPECT_TRUE(file_same_host_file(b, a));
+    EXPECT_TRUE(file_same_host_file(a, b));
+}
+
+TEST_F(TextFileSameHostFile, DifferentFilesOrNothingOpened) {
+    dir.write("test.prg", "source");
+    dir.write("file.in", "source");
+    file_assign(a, "test.prg");
+    file_assign(b, "file.in");
+    EXPECT_FALSE(file_same_host_file(a, b)); // neither opened yet
+    file_open_read(a);
+    EXPECT_FALSE(file_same_host_file(a, b));
+    file_open_read(b);
+    EXPECT_FALSE(file_same_host_file(a, b));
+    EXPECT_TRUE(file_same_host_file(a, a));
+}
+
+TEST_F(TextFileSameHostFile, AssigningAgainForgetsTheFile) {
+    dir.write("test.prg", "source");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_assign(b, "test.prg");
+    file_open_read(b);
+    EXPECT_TRUE(file_same_host_file(a, b));
+    file_close(b);
+    file_assign(b, "test.prg");
+    EXPECT_FALSE(file_same_host_file(a, b));
+}
+
+TEST_F(TextFileSameHostFile, FileOutAndTheSourceAreDifferent) {
+    dir.write("test.prg", "source");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    file_assign(b, "file.out");
+    file_create(b);
+    EXPECT_FALSE(file_same_host_file(a, b));
+}
+
+// ---- The end of the run --------------------------------------------------------------
+
+using TextFileExitRun = TextFile;
+
+TEST_F(TextFileExitRun, WritesOutBufferedBytesAndCallsTheHook) {
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, "pending");
+    EXPECT_EQ(exit_code_of([] { exit_run(7); }), 7);
+    EXPECT_EQ(dir.read("file.out"), "pending");
+    EXPECT_EQ(a.state, file_state::closed);
+}
+
+TEST_F(TextFileExitRun, AFatalFailureWritesOutTheOtherFiles) {
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, "written");
+    file_assign(b, "file.in");
+    EXPECT_EQ(exit_code_of([&] { file_delete(b); }), 2);
+    EXPECT_EQ(dir.read("file.out"), "written");
+}
+
+} // namespace
