@@ -178,6 +178,9 @@ void release(text_file& file) {
     file.next = 0;
     file.filled = 0;
     file.data_ended = false;
+    file.memory_source = nullptr;
+    file.memory_size = file.memory_taken = 0;
+    file.memory_sink = nullptr;
     unregister(file);
 }
 
@@ -219,6 +222,11 @@ int write_all(int fd, const unsigned char* bytes, std::size_t count) {
 
 // Writes out the buffer; 0 or the errno. The bytes are given up either way.
 int write_out(text_file& file) {
+    if (file.memory_sink != nullptr) {
+        file.memory_sink->append(reinterpret_cast<const char*>(file.buffer.get()), file.filled);
+        file.filled = 0;
+        return 0;
+    }
     int err = write_all(file.fd, file.buffer.get(), file.filled);
     file.filled = 0;
     return err;
@@ -304,8 +312,16 @@ unsigned char file_read_refill(text_file& file) {
     if (int number = 0; take_injected(file_op::read, file, number)) fatal(number, "reading", file);
     if (file.data_ended) return end_of_input;
     ssize_t n;
-    do n = ::read(file.fd, file.buffer.get(), file_buffer_size);
-    while (n < 0 && errno == EINTR);
+    if (file.memory_source != nullptr) {
+        n = static_cast<ssize_t>(std::min(file_buffer_size, file.memory_size - file.memory_taken));
+        if (n > 0)
+            std::memcpy(file.buffer.get(), file.memory_source + file.memory_taken,
+                        static_cast<std::size_t>(n));
+        file.memory_taken += static_cast<std::size_t>(n);
+    } else {
+        do n = ::read(file.fd, file.buffer.get(), file_buffer_size);
+        while (n < 0 && errno == EINTR);
+    }
     if (n < 0) fatal(host_error_number(errno, io_context::read, file.name), "reading", file);
     file.next = 0;
     file.filled = static_cast<std::size_t>(n);
@@ -389,6 +405,12 @@ void file_close(text_file& file) {
     int injected_number = 0;
     bool failing = take_injected(file_op::close, file, injected_number);
     int err = 0;
+    if (file.memory_source != nullptr || file.memory_sink != nullptr) {
+        if (file.state == file_state::writing) write_out(file);
+        release(file);
+        if (failing) pending_error = injected_number;
+        return;
+    }
     if (file.state == file_state::writing) {
         err = write_out(file);
         // Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
@@ -630,3 +652,22 @@ void inject_file_failure(file_op op, std::string_view name, int error_number) {
 void clear_file_failures() { injected.clear(); }
 
 void set_exit_hook(exit_hook hook) { installed_hook = hook; }
+
+// ---- Memory seam -------------------------------------------------------------------
+
+void file_open_memory(text_file& file, std::string_view bytes) {
+    close_quietly(file);
+    open_with(file, -1, file_state::reading);
+    static const unsigned char no_bytes = 0; // an empty view may hold no pointer
+    file.memory_source =
+        bytes.empty() ? &no_bytes : reinterpret_cast<const unsigned char*>(bytes.data());
+    file.memory_size = bytes.size();
+    file.memory_taken = 0;
+}
+
+void file_create_memory(text_file& file, std::string& sink) {
+    close_quietly(file);
+    sink.clear();
+    open_with(file, -1, file_state::writing);
+    file.memory_sink = &sink;
+}

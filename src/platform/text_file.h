@@ -37,6 +37,12 @@ struct text_file {
     bool identity_known = false; // the two fields below hold the opened file's identity
     unsigned long long host_device = 0; // st_dev of the file opened last
     unsigned long long host_inode = 0;  // st_ino of the file opened last
+    // Set only through the memory seam below: bytes read from memory instead
+    // of a host file, or written to a string.
+    const unsigned char* memory_source = nullptr;
+    std::size_t memory_size = 0;     // bytes at memory_source
+    std::size_t memory_taken = 0;    // bytes of them handed to the buffer
+    std::string* memory_sink = nullptr;
 };
 
 // ---- Command line ----------------------------------------------------------
@@ -100,3 +106,9 @@ void clear_file_failures();
 // return (a test throws from it).
 using exit_hook = void (*)(int exit_code);
 void set_exit_hook(exit_hook hook);
+
+// A variable that reads the bytes (which must outlive it) as its file, or
+// writes into the string, for tests, the fuzzer and benchmarks that drive the
+// line pipeline without a disk. Every other rule of the variable holds.
+void file_open_memory(text_file& file, std::string_view bytes);
+void file_create_memory(text_file& file, std::string& sink);

@@ -70,3 +70,19 @@ std::string crlf_lines(std::initializer_list<std::string_view> lines) {
     }
     return text;
 }
+
+std::string format_in_memory(std::string_view source) {
+    install_throwing_exit_hook();
+    console_start_in_memory("");
+    finish_pipeline_files();
+    init_run_state();
+    std::string output;
+    file_open_memory(run_state.filvar_1, source);
+    file_create_memory(run_state.filvar_2, output);
+    while (!run_state.input_ended) {
+        read_line();
+        format_line();
+    }
+    finish_pipeline_files();
+    return output;
+}

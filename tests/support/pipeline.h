@@ -28,6 +28,9 @@ std::string finish_pipeline();
 // The whole loop over a source: every line read and formatted.
 std::string format_source(std::string_view source);
 
+// The same loop with both files in memory; needs no scratch directory.
+std::string format_in_memory(std::string_view source);
+
 // A source made of lines, each given without its line end, joined by CR LF
 // (and ended by one).
 std::string crlf_lines(std::initializer_list<std::string_view> lines);
