@@ -1,0 +1,361 @@
+// The terminal driver: shows the memory screen on a VT/ANSI terminal, switches
+// the keyboard to raw mode for the waits, and restores the terminal on every
+// way out, signals included.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Rendering (pure) ------------------------------------------------------
+
+// CGA colour order (black, blue, green, cyan, red, magenta, brown, light grey)
+// to the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void append_number(std::string& out, int value) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) out += digits[--n];
+}
+
+void append_cursor_position(std::string& out, int column, int row) {
+    out += "\x1b[";
+    append_number(out, row);
+    out += ';';
+    append_number(out, column);
+    out += 'H';
+}
+
+void append_glyph(std::string& out, unsigned char byte, bool utf8) {
+    if (utf8) {
+        append_utf8(out, cp437_to_unicode(byte));
+    } else {
+        out += cp437_to_ascii(byte);
+    }
+}
+
+// What the terminal shows right after it was cleared: blanks in its default
+// attributes, which stand for the normal attribute.
+void fill_blank(screen_image& image) {
+    for (auto& row : image)
+        for (auto& cell : row) cell = {' ', attr_light_grey_on_black};
+}
+
+// ---- Host state --------------------------------------------------------------
+
+// Read by the signal handlers, hence plain flags.
+volatile std::sig_atomic_t modes_saved = 0; // saved_modes holds the keyboard's modes
+volatile std::sig_atomic_t raw_active = 0;  // the keyboard is in raw mode now
+volatile std::sig_atomic_t drawing = 0;     // we draw on standard output
+volatile std::sig_atomic_t redraw_all = 0;  // SIGCONT, SIGWINCH: draw everything anew
+termios saved_modes;
+termios raw_modes;
+constexpr int keyboard_fd = 0;
+constexpr int screen_fd = 1;
+
+render_style host_style;
+screen_image shown;
+int shown_columns = 0;
+int shown_rows = 0;
+std::string out_buffer;
+
+constexpr char restore_sequence[] = "\x1b[0m\x1b[?25h";
+constexpr char clear_sequence[] = "\x1b[0m\x1b[H\x1b[2J";
+
+void window_size(int& columns, int& rows) {
+    winsize ws{};
+    columns = screen_columns;
+    rows = screen_rows;
+    if (ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        if (ws.ws_col < columns) columns = ws.ws_col;
+        if (ws.ws_row < rows) rows = ws.ws_row;
+    }
+}
+
+// Async-signal-safe: restores the keyboard's modes and the attributes.
+void restore_from_signal() {
+    if (raw_active) tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+    if (drawing) {
+        ssize_t ignored = write(screen_fd, restore_sequence, sizeof restore_sequence - 1);
+        (void)ignored;
+    }
+}
+
+[[noreturn]] void die_by_signal(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig); // not reached: the default action ends the process
+}
+
+extern "C" void on_interrupt(int sig) {
+    // A second Ctrl-C while the first is still not taken: the program is not
+    // reaching the console, so end it here, as the signal would.
+    if (console_break_flag) {
+        restore_from_signal();
+        die_by_signal(sig);
+    }
+    console_break_flag = 1;
+}
+
+extern "C" void on_fatal_signal(int sig) {
+    restore_from_signal();
+    die_by_signal(sig);
+}
+
+// Back from a stop: the shell may have reset the modes and drawn over the screen.
+extern "C" void on_continue(int) {
+    if (raw_active) tcsetattr(keyboard_fd, TCSANOW, &raw_modes);
+    redraw_all = 1;
+}
+// Also wakes a key wait up (poll gives EINTR) so that the screen is redrawn.
+extern "C" void on_resize(int) {
+    redraw_all = 1;
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+bool codeset_is_utf8(const char* codeset) {
+    if (codeset == nullptr) return false;
+    std::string name;
+    for (const char* p = codeset; *p; ++p)
+        if (*p != '-' && *p != '_') name += static_cast<char>(*p | 0x20);
+    return name == "utf8";
+}
+
+// The locale's codeset, leaving the program's locale as it was. When the
+// environment names a locale this host does not have, its name decides.
+std::string host_codeset() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string previous = current ? current : "C";
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, previous.c_str());
+        return codeset;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string text;
+        for (const char* p = value; *p; ++p) text += static_cast<char>(*p | 0x20);
+        if (text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos)
+            return "UTF-8";
+        return "ANSI_X3.4-1968";
+    }
+    return "ANSI_X3.4-1968";
+}
+
+} // namespace
+
+// ---- Rendering ---------------------------------------------------------------
+
+void render_attribute(std::string& out, unsigned char attr, bool colour) {
+    const int foreground = attr & 0x0F;
+    const int background = (attr >> 4) & 0x07;
+    out += "\x1b[0";
+    if (foreground & attr_bright) out += ";1";
+    if (attr & attr_blink) out += ";5";
+    if (colour) {
+        const int base = foreground & 0x07;
+        // Light grey on black is the terminal's own default colour pair.
+        if (base != 7 || background != 0) {
+            out += ';';
+            append_number(out, ((foreground & attr_bright) ? 90 : 30) + ansi_colour[base]);
+        }
+        if (background != 0) {
+            out += ';';
+            append_number(out, 40 + ansi_colour[background]);
+        }
+    } else if (background != 0) {
+        out += ";7";
+    }
+    out += 'm';
+}
+
+void render_screen(std::string& out, const screen_image& screen, screen_image& shown_image,
+                   int cursor_column, int cursor_row, const render_style& style) {
+    const int columns = style.columns < screen_columns ? style.columns : screen_columns;
+    const int rows = style.rows < screen_rows ? style.rows : screen_rows;
+    out += "\x1b[?25l";
+    int attr = attr_light_grey_on_black; // SGR 0
+    for (int r = 0; r < rows; ++r) {
+        int at = -1; // column of the terminal cursor on this row, -1 unknown
+        for (int c = 0; c < columns; ++c) {
+            const screen_cell cell = screen[r][c];
+            screen_cell& old = shown_image[r][c];
+            if (cell.ch == old.ch && cell.attr == old.attr) continue;
+            if (at != c) append_cursor_position(out, c + 1, r + 1);
+            if (cell.attr != attr) {
+                render_attribute(out, cell.attr, style.colour);
+                attr = cell.attr;
+            }
+            append_glyph(out, cell.ch, style.utf8);
+            old = cell;
+            // After the last column the terminal waits to wrap: position anew.
+            at = c + 1 < columns ? c + 1 : -1;
+        }
+    }
+    if (attr != attr_light_grey_on_black) out += "\x1b[0m";
+    if (columns > 0 && rows > 0) {
+        const int column = cursor_column < 1         ? 1
+                           : cursor_column > columns ? columns
+                                                     : cursor_column;
+        const int row = cursor_row < 1 ? 1 : cursor_row > rows ? rows : cursor_row;
+        append_cursor_position(out, column, row);
+    }
+    out += "\x1b[?25h";
+}
+
+// ---- The host ----------------------------------------------------------------
+
+terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
+                               const char* no_color, const char* codeset) {
+    terminal_setup setup;
+    setup.output = stdout_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    setup.keyboard = setup.output && stdin_tty;
+    setup.style.utf8 = codeset_is_utf8(codeset);
+    setup.style.colour = no_color == nullptr || *no_color == '\0';
+    return setup;
+}
+
+terminal_setup terminal_probe() {
+    const std::string codeset = host_codeset();
+    return decide_terminal(isatty(screen_fd) == 1, isatty(keyboard_fd) == 1, std::getenv("TERM"),
+                           std::getenv("NO_COLOR"), codeset.c_str());
+}
+
+void terminal_install_handlers(bool draws) {
+    // No SA_RESTART: a key wait must wake up to take the break.
+    install(SIGINT, on_interrupt, 0);
+    if (!draws) return;
+    install(SIGTERM, on_fatal_signal, 0);
+    install(SIGHUP, on_fatal_signal, 0);
+    install(SIGCONT, on_continue, SA_RESTART);
+    install(SIGWINCH, on_resize, SA_RESTART);
+}
+
+void terminal_open(const terminal_setup& setup) {
+    host_style = setup.style;
+    if (setup.keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) modes_saved = 1;
+    fill_blank(shown);
+    window_size(shown_columns, shown_rows);
+    drawing = 1;
+    terminal_write_all(screen_fd, clear_sequence);
+}
+
+void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
+    if (!drawing) return;
+    int columns = 0;
+    int rows = 0;
+    window_size(columns, rows);
+    out_buffer.clear();
+    if (redraw_all || columns != shown_columns || rows != shown_rows) {
+        redraw_all = 0;
+        out_buffer += clear_sequence;
+        fill_blank(shown);
+        shown_columns = columns;
+        shown_rows = rows;
+    }
+    render_style style = host_style;
+    style.columns = columns;
+    style.rows = rows;
+    render_screen(out_buffer, screen, shown, cursor_column, cursor_row, style);
+    if (bell) out_buffer += '\a';
+    terminal_write_all(screen_fd, out_buffer);
+}
+
+bool terminal_redraw_due() {
+    return drawing && redraw_all;
+}
+
+void terminal_raw_mode(bool on) {
+    if (!modes_saved) return;
+    if (on) {
+        raw_modes = saved_modes;
+        raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+        raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+        raw_modes.c_cc[VMIN] = 1;
+        raw_modes.c_cc[VTIME] = 0;
+        raw_active = 1;
+        tcsetattr(keyboard_fd, TCSANOW, &raw_modes);
+    } else if (raw_active) {
+        tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+        raw_active = 0;
+    }
+}
+
+void terminal_close() {
+    terminal_raw_mode(false);
+    if (drawing) {
+        terminal_write_all(screen_fd, restore_sequence);
+        drawing = 0;
+    }
+}
+
+int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    for (;;) {
+        // poll first, also to wait for ever: unlike read, poll is never
+        // restarted, so SIGWINCH and SIGCONT wake a wait up for a redraw.
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout_ms);
+        if (ready < 0) {
+            if (errno == EINTR) return -2;
+            return 0;
+        }
+        if (ready == 0) return -1;
+        const ssize_t n = read(fd, buffer, static_cast<std::size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return 0;
+        if (errno == EINTR) return -2;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return 0;
+    }
+}
+
+void terminal_write_all(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd q{fd, POLLOUT, 0};
+            poll(&q, 1, -1);
+        } else {
+            return;
+        }
+    }
+}
