@@ -1,0 +1,151 @@
+# Runs of the built program in a real terminal: a tmux pane of 80 x 25, typed
+# at with send-keys and read with capture-pane, as a person would use it.
+source "$(dirname "$0")/lib.sh"
+
+command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
+
+socket="vorn-e2e-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+stop_tmux() { tmx kill-server 2>/dev/null; cleanup; }
+trap stop_tmux EXIT
+
+# A session that lives for the whole test keeps the private server up, so
+# that ending one pane's session never races a new one against the server's
+# own exit.
+tmx new-session -d -s keeper "sleep 3600"
+tmx set-option -g status off >/dev/null
+panes=0
+
+# A pane running a bare shell with an empty prompt, so nothing the shell
+# prints after the program ends disturbs its final screen.
+start_pane() {
+    [ "$panes" -gt 0 ] && tmx kill-session -t t 2>/dev/null
+    panes=$((panes + 1))
+    tmx new-session -d -x 80 -y 25 -s t "env -i PATH=$PATH HOME=$HOME TERM=xterm-256color LANG=C.UTF-8 ${1:-} bash --norc --noprofile"
+    tmx send-keys -t t "PS1=''; stty -g >'$dir/stty.before'; clear" Enter
+    wait_for_file "$dir/stty.before"
+}
+
+# Types a command line that runs vorn and records its exit code and the
+# terminal's settings after it.
+run_in_pane() {
+    tmx send-keys -t t "cd '$dir' && '$VORN' $1; echo \$? >'$dir/rc'; stty -g >'$dir/stty.after'" Enter
+}
+
+wait_for_file() {
+    for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+    fail "timed out waiting for $1"
+    return 1
+}
+
+screen() { tmx capture-pane -p -t t; }
+
+wait_for_text() {
+    for _ in $(seq 1 100); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
+    fail "timed out waiting for '$1' on the screen"
+    screen >&2
+    return 1
+}
+
+# ---- The whole sequence of screens on the sample ---------------------------------
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+start_pane
+run_in_pane TEST
+wait_for_text "Press any key to continue."
+check "the intro waits" "" "$(cat "$dir/rc" 2>/dev/null)"
+check "the intro's usage line" "           >VORN TEST<RETURN>    (File type PRG is assumed)" \
+    "$(screen | sed -n 5p)"
+tmx send-keys -t t Enter
+wait_for_file "$dir/rc"
+check "exit code" 0 "$(cat "$dir/rc")"
+sleep 0.2
+screen >"$dir/screen"
+check_files "the final screen stays, as a headless run prints it" \
+    "$ROOT/tests/e2e/expected/TEST.screen" "$dir/screen"
+check "terminal settings restored" "$(cat "$dir/stty.before")" "$(cat "$dir/stty.after")"
+check_files "the source is kept as file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
+check_files "the reformatted text bears the source's name" \
+    "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
+# Header rows are drawn in inverse video (black on light grey, or reverse).
+check "the header is inverse" 1 \
+    "$(tmx capture-pane -p -e -t t | sed -n 6p | grep -cE $'\e\\[[0-9;]*(7|47|30;47)[;m]')"
+
+# ---- Ctrl-C at the intro ---------------------------------------------------------------
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+start_pane
+run_in_pane TEST
+wait_for_text "Press any key to continue."
+tmx send-keys -t t C-c
+wait_for_file "$dir/rc"
+check "a break exits with 255" 255 "$(cat "$dir/rc")"
+check "^C is shown" 1 "$(screen | grep -c '\^C')"
+check "terminal settings restored after a break" "$(cat "$dir/stty.before")" "$(cat "$dir/stty.after")"
+check_files "the source is untouched after a break" "$ROOT/examples/TEST.PRG" "$dir/TEST.PRG"
+check "nothing renamed after a break" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
+
+# ---- A missing source: the intro first, then the message ---------------------------------
+dir=$(scratch)
+start_pane
+run_in_pane NOPE
+wait_for_text "Press any key to continue."
+tmx send-keys -t t "abc"
+wait_for_text "Press any key to continue.abc"
+check "typing alone does not end the wait" "" "$(cat "$dir/rc" 2>/dev/null)"
+tmx send-keys -t t Enter
+wait_for_file "$dir/rc"
+check "missing source exits 0" 0 "$(cat "$dir/rc")"
+check "the message at row 10" "             Cannot assign file NOPE.prg - exiting Vorn." "$(screen | sed -n 10p)"
+
+# ---- The file-name abort ignores '~' --------------------------------------------------------
+dir=$(scratch)
+printf 'x\r\n' >"$dir/T.TXT"
+start_pane
+run_in_pane T.TXT
+wait_for_text "Press any key to continue."
+tmx send-keys -t t Enter
+wait_for_text "Filename corruption - abort"
+tmx send-keys -t t "~"
+sleep 0.3
+check "a '~' does not end the wait" "" "$(cat "$dir/rc" 2>/dev/null)"
+tmx send-keys -t t q
+wait_for_file "$dir/rc"
+check "the abort exits 0" 0 "$(cat "$dir/rc")"
+check "terminal settings restored after the abort" "$(cat "$dir/stty.before")" "$(cat "$dir/stty.after")"
+
+# ---- A control character in the name is shown, not obeyed -------------------------------------
+dir=$(scratch)
+start_pane
+run_in_pane "$'\\e[2J\\e[31mX'"
+wait_for_text "Press any key to continue."
+tmx send-keys -t t Enter
+wait_for_file "$dir/rc"
+check "the name's ESC is shown as a symbol" 1 "$(screen | grep -c 'Cannot assign file ←\[2J←\[31mX.prg')"
+
+# ---- NO_COLOR keeps inverse video, drops colours ---------------------------------------------------
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+start_pane NO_COLOR=1
+run_in_pane TEST
+wait_for_text "Press any key to continue."
+tmx send-keys -t t Enter
+wait_for_file "$dir/rc"
+sleep 0.2
+check "NO_COLOR: no colour codes" 0 "$(tmx capture-pane -p -e -t t | grep -cE $'\e\\[[0-9;]*(3[0-7]|4[0-7]|9[0-7])m')"
+check "NO_COLOR: the header is still inverse" 1 "$(tmx capture-pane -p -e -t t | sed -n 6p | grep -cE $'\e\\[[0-9;]*7[;m]')"
+
+# ---- A smaller terminal still gets a whole run -----------------------------------------------------
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+start_pane
+tmx resize-window -t t -x 60 -y 20 2>/dev/null || tmx resize-pane -t t -x 60 -y 20
+run_in_pane TEST
+wait_for_text "Press any key"
+tmx send-keys -t t Enter
+wait_for_file "$dir/rc"
+check "small terminal: exit code" 0 "$(cat "$dir/rc")"
+check_files "small terminal: the sample is replaced" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
+check "small terminal: the frame is clipped, not wrapped" 60 "$(screen | sed -n 2p | wc -m | awk '{print $1 - 1}')"
+
+finish
