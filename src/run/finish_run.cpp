@@ -26,8 +26,10 @@ void mark(int column, int row, std::string_view text, bool& flag) {
 // A pair's mark stands on the row of the smaller count: the keyword that is
 // missing.
 void compare_pair(counter opened, counter closed, int opener_row, int closer_row) {
-    if (opened > closed) mark(screen_pos::mark_column, closer_row, "<----- Error", run_state.count_error);
-    if (opened < closed) mark(screen_pos::mark_column, opener_row, "<----- Error", run_state.count_error);
+    if (opened > closed)
+        mark(screen_pos::mark_column, closer_row, "<----- Error", run_state.count_error);
+    if (opened < closed)
+        mark(screen_pos::mark_column, opener_row, "<----- Error", run_state.count_error);
 }
 
 void show_summary_marks() {
@@ -57,7 +59,9 @@ char file_name_at(std::size_t position) {
     return position >= 1 && position <= name.size() ? name[position - 1] : ' ';
 }
 
-bool is_letter(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+bool is_letter(char c, char upper) {
+    return c == upper || c == upper + ('a' - 'A');
+}
 
 // A name passes when any one of the three characters after its first '.' is
 // where P, R or G of "PRG" would be.
@@ -183,9 +187,8 @@ void finish_run() {
         report_corrupt_name();
         return;
     }
-    const std::string source_spelling = run_state.filvar_1.host_name.empty()
-                                            ? run_state.file_name
-                                            : run_state.filvar_1.host_name;
+    const std::string source_spelling =
+        run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     end_output();
     // An incomplete file.out never bears the source's name; the source then
     // keeps its own.

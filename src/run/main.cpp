@@ -1,3 +1,5 @@
 #include "run/run_state.h"
 
-int main(int argc, char** argv) { return vorn_main(argc, argv); }
+int main(int argc, char** argv) {
+    return vorn_main(argc, argv);
+}

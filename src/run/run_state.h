@@ -47,35 +47,35 @@ struct run_state_record {
     std::vector<stack_tag> tag_stack_below;
 
     // ---- Numbers ----
-    counter n_do_while = 0; // DO WHILE lines seen
-    counter n_enddo = 0;    // ENDDO lines seen
-    counter n_do_case = 0;  // DO CASE lines seen
-    counter n_endcase = 0;  // ENDCASE lines seen
-    counter n_if = 0;       // IF lines seen
-    counter n_endif = 0;    // ENDIF lines seen
-    counter n_text = 0;     // TEXT lines seen
-    counter n_endtext = 0;  // ENDTEXT lines seen
-    counter n_stripped = 0; // characters read with the eighth bit set
-    counter indent = 1;     // a line indented gets indent - 1 blanks
+    counter n_do_while = 0;  // DO WHILE lines seen
+    counter n_enddo = 0;     // ENDDO lines seen
+    counter n_do_case = 0;   // DO CASE lines seen
+    counter n_endcase = 0;   // ENDCASE lines seen
+    counter n_if = 0;        // IF lines seen
+    counter n_endif = 0;     // ENDIF lines seen
+    counter n_text = 0;      // TEXT lines seen
+    counter n_endtext = 0;   // ENDTEXT lines seen
+    counter n_stripped = 0;  // characters read with the eighth bit set
+    counter indent = 1;      // a line indented gets indent - 1 blanks
     counter stack_level = 0; // level of the innermost open structure; 0: none
     counter lead_blanks = 0; // leading blanks dropped from a line inside TEXT
     unsigned char ch = 0;    // last character read, eighth bit stripped
 
     // ---- Flags ----
-    bool skip_line = false;      // the current line is neither analysed nor indented
-    bool struct_error = false;   // a structure error was seen (never cleared)
-    bool opens_block = false;    // the line opens DO WHILE, IF or DO CASE
-    bool case_label = false;     // the line is a CASE or OTHERWISE line
-    bool else_line = false;      // the line is an ELSE directly under an IF
-    bool text_opened = false;    // a TEXT was seen and its ENDTEXT not yet
-    bool in_text = false;        // lines are inside a TEXT block, written as they stand
-    bool count_error = false;    // counts differ, or a CASE stood out of structure
-    bool bits_stripped = false;  // at least one eighth bit was stripped
-    bool continued = false;      // the previous line held a semicolon
-    bool mark_allowed = true;    // the structure marker may still be written
-    bool case_misplaced = false; // a CASE or OTHERWISE stood outside DO CASE
-    bool name_corrupt = false;   // file_name failed the extension check
-    bool input_ended = false;    // the end-of-input character was read
+    bool skip_line = false;       // the current line is neither analysed nor indented
+    bool struct_error = false;    // a structure error was seen (never cleared)
+    bool opens_block = false;     // the line opens DO WHILE, IF or DO CASE
+    bool case_label = false;      // the line is a CASE or OTHERWISE line
+    bool else_line = false;       // the line is an ELSE directly under an IF
+    bool text_opened = false;     // a TEXT was seen and its ENDTEXT not yet
+    bool in_text = false;         // lines are inside a TEXT block, written as they stand
+    bool count_error = false;     // counts differ, or a CASE stood out of structure
+    bool bits_stripped = false;   // at least one eighth bit was stripped
+    bool continued = false;       // the previous line held a semicolon
+    bool mark_allowed = true;     // the structure marker may still be written
+    bool case_misplaced = false;  // a CASE or OTHERWISE stood outside DO CASE
+    bool name_corrupt = false;    // file_name failed the extension check
+    bool input_ended = false;     // the end-of-input character was read
     bool skipping_blanks = false; // the reader is still dropping leading blanks
 };
 
@@ -83,8 +83,8 @@ extern run_state_record run_state;
 
 // ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
 
-void resolve_file_name(); // file_name from the first command-line argument
-void init_run_state();    // every field but file_name and the files to its start value
+void resolve_file_name();     // file_name from the first command-line argument
+void init_run_state();        // every field but file_name and the files to its start value
 [[noreturn]] void run_vorn(); // one whole run, from the console switch to the exit
 int vorn_main(int argc, char** argv);
 

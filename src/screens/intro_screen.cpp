@@ -12,8 +12,7 @@ constexpr std::array<std::string_view, 3> greeting = {
     "      Try  it  on  the  test  file  that  comes  with  it.  Execute by:",
 };
 
-constexpr std::string_view usage =
-    "           >VORN TEST<RETURN>    (File type PRG is assumed)";
+constexpr std::string_view usage = "           >VORN TEST<RETURN>    (File type PRG is assumed)";
 
 constexpr std::array<std::string_view, 8> description = {
     "      Vorn has been in use for a good many years now, on programs large",

@@ -56,8 +56,8 @@ std::array<std::string, 4> header_rows() {
         centred("dBASE II  -  dBASE III  -  FoxBASE  -  Clipper"),
         centred("structure check   *   re-indenting   *   eighth-bit repair"),
         centred("VORN  -  PRG STRUCTURE ANALYZER AND REFORMATTER"),
-        std::string(16, ' ') + "File in:" + std::string(18, ' ') + "File out:" +
-            std::string(27, ' '),
+        std::string(16, ' ') + "File in:" + std::string(18, ' ') +
+            "File out:" + std::string(27, ' '),
     };
 }
 

@@ -18,8 +18,8 @@ inline constexpr int endtext_row = 16;
 inline constexpr int stripped_row = 17;
 
 // Marks written beside the counters at the end of the run.
-inline constexpr int mark_column = 56;       // "<----- Error", "<----- Bits stripped"
-inline constexpr int case_mark_column = 55;  // "<- CASE out of structure"
+inline constexpr int mark_column = 56;      // "<----- Error", "<----- Bits stripped"
+inline constexpr int case_mark_column = 55; // "<- CASE out of structure"
 
 // The standby line, and the 55 blanks that clear it.
 inline constexpr int standby_column = 16;
@@ -33,10 +33,10 @@ inline constexpr int file_out_column = 54;
 
 // Messages of finishing.
 inline constexpr int message_column = 21;
-inline constexpr int message_row = 21;            // failures, "No discrepancies found."
+inline constexpr int message_row = 21; // failures, "No discrepancies found."
 inline constexpr int discrepancy_column = 14;
-inline constexpr int discrepancy_row = 20;        // and the row after it
-inline constexpr int name_abort_row = 22;         // "Filename corruption - abort"
+inline constexpr int discrepancy_row = 20; // and the row after it
+inline constexpr int name_abort_row = 22;  // "Filename corruption - abort"
 
 // Where the cursor is left when the program ends.
 inline constexpr int end_column = 1;

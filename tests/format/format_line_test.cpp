@@ -10,7 +10,9 @@ namespace {
 
 const std::string marker(structure_marker);
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 struct layout_row {
     int source_blanks;
@@ -67,16 +69,17 @@ TEST(FormatLine, ReindentsEveryKindOfLine) {
     format_line();
     EXPECT_TRUE(run_state.input_ended);
     EXPECT_EQ(finish_pipeline(), expected);
-    for (counter n : {run_state.n_do_while, run_state.n_enddo, run_state.n_if, run_state.n_endif,
-                      run_state.n_do_case, run_state.n_endcase, run_state.n_text,
-                      run_state.n_endtext})
+    for (counter n :
+         {run_state.n_do_while, run_state.n_enddo, run_state.n_if, run_state.n_endif,
+          run_state.n_do_case, run_state.n_endcase, run_state.n_text, run_state.n_endtext})
         EXPECT_EQ(n, 1);
     EXPECT_FALSE(run_state.struct_error);
 }
 
 TEST(FormatLine, MarkerFollowsTheFirstErroneousLineOnly) {
     scratch_dir dir;
-    const auto out = format_source(crlf_lines({"DO WHILE .T.", "IF x > 1", "y = 2", "ENDDO", "ENDIF"}));
+    const auto out =
+        format_source(crlf_lines({"DO WHILE .T.", "IF x > 1", "y = 2", "ENDDO", "ENDIF"}));
     EXPECT_EQ(out, crlf_lines({"DO WHILE .T.", "   IF x > 1", "      y = 2", "   ENDDO" + marker,
                                "ENDIF"}));
     EXPECT_EQ(run_state.indent, 1);
@@ -96,7 +99,9 @@ struct format_case {
     std::string output;
 };
 
-void PrintTo(const format_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const format_case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FormatTable : public ::testing::TestWithParam<format_case> {};
 
@@ -117,30 +122,25 @@ INSTANTIATE_TEST_SUITE_P(
         format_case{"semicolon in a comment makes a continuation",
                     crlf_lines({"IF x", "x = 1 && note; more", "  ELSE", "ENDIF"}),
                     crlf_lines({"IF x", "   x = 1 && note; more", "  ELSE", "ENDIF"})},
-        format_case{"If inside TEXT is an IF",
-                    crlf_lines({"TEXT", "If you agree", "ENDTEXT"}),
+        format_case{"If inside TEXT is an IF", crlf_lines({"TEXT", "If you agree", "ENDTEXT"}),
                     crlf_lines({"TEXT", "If you agree", "   ENDTEXT" + marker}) + "   "},
         format_case{"open structure at the end", crlf_lines({"DO WHILE x", "y"}),
                     crlf_lines({"DO WHILE x", "   y"}) + "   "},
         format_case{"open structure after a continuation", crlf_lines({"DO WHILE x", "y ;"}),
                     crlf_lines({"DO WHILE x", "   y ;"})},
-        format_case{"last line without line end", "IF x\r\nENDDO",
-                    "IF x\r\nENDDO" + marker},
+        format_case{"last line without line end", "IF x\r\nENDDO", "IF x\r\nENDDO" + marker},
         format_case{"marker before a lone LF", "IF x\nENDDO\n", "IF x\nENDDO" + marker + "\n"},
         format_case{"LF-only asterisk lines are never analysed", "DO WHILE x\n* IF y\nENDDO\n",
                     "DO WHILE x\n* IF y\nENDDO\n"},
         format_case{"two structures, one level", crlf_lines({"DO WHILE CASENUM < 10", "x"}),
                     crlf_lines({"DO WHILE CASENUM < 10", "   x"}) + "   "},
-        format_case{"ELSE not under IF stays at depth",
-                    crlf_lines({"DO WHILE x", "ELSE", "ENDDO"}),
+        format_case{"ELSE not under IF stays at depth", crlf_lines({"DO WHILE x", "ELSE", "ENDDO"}),
                     crlf_lines({"DO WHILE x", "   ELSE" + marker, "ENDDO"})},
         format_case{"CASE at depth one is not moved past column 1",
                     crlf_lines({"DO CASE", "CASE a", "ENDCASE"}),
                     crlf_lines({"DO CASE", "CASE a", "ENDCASE"})},
-        format_case{"tabs and stray bytes pass unchanged", "\tx\x01\x7f\r\n",
-                    "\tx\x01\x7f\r\n"},
-        format_case{"old marker replaced by a new one",
-                    crlf_lines({"IF x", "ENDDO" + marker}),
+        format_case{"tabs and stray bytes pass unchanged", "\tx\x01\x7f\r\n", "\tx\x01\x7f\r\n"},
+        format_case{"old marker replaced by a new one", crlf_lines({"IF x", "ENDDO" + marker}),
                     crlf_lines({"IF x", "ENDDO" + marker})},
         format_case{"empty source", "", ""}),
     [](const ::testing::TestParamInfo<format_case>& info) {
@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the lines are read and come back where the error still is.
 TEST(FormatLine, ItsOwnOutputComesBackUnchanged) {
     scratch_dir dir;
-    const auto source = crlf_lines({"DO WHILE .T.", "  IF a", "DO CASE", "   CASE b", "x = 1",
-                                    "OTHERWISE", "ENDCASE", "ELSE", "TEXT", "    kept", "ENDTEXT",
-                                    "ENDDO", "ENDIF", "* done"});
+    const auto source =
+        crlf_lines({"DO WHILE .T.", "  IF a", "DO CASE", "   CASE b", "x = 1", "OTHERWISE",
+                    "ENDCASE", "ELSE", "TEXT", "    kept", "ENDTEXT", "ENDDO", "ENDIF", "* done"});
     const auto once = format_source(source);
     EXPECT_NE(once.find(marker), std::string::npos);
     EXPECT_EQ(format_source(once), once);

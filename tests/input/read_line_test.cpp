@@ -16,13 +16,15 @@ struct read_case {
     const char* what;
     std::string input;
     before condition;
-    std::string line;     // line_buf from position 1 through its end character
-    int lead_blanks;      // after the call
-    bool input_ended;     // after the call
-    int stripped;         // n_stripped after the call
+    std::string line; // line_buf from position 1 through its end character
+    int lead_blanks;  // after the call
+    bool input_ended; // after the call
+    int stripped;     // n_stripped after the call
 };
 
-void PrintTo(const read_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const read_case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ReadLineTable : public ::testing::TestWithParam<read_case> {};
 
@@ -32,7 +34,8 @@ TEST_P(ReadLineTable, LeavesTheCleanedLine) {
     start_pipeline(c.input);
     run_state.continued =
         c.condition == before::continuation || c.condition == before::continuation_in_text;
-    run_state.in_text = c.condition == before::in_text || c.condition == before::continuation_in_text;
+    run_state.in_text =
+        c.condition == before::in_text || c.condition == before::continuation_in_text;
     read_line();
     EXPECT_EQ(current_line(), c.line);
     EXPECT_EQ(run_state.lead_blanks, c.lead_blanks);
@@ -53,22 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"blank continuation", "    \r\n", before::continuation, "\r\n", 0, false, 0},
         read_case{"continuation keeps leading blanks", "   x = 1  \r\n", before::continuation,
                   "   x = 1\r\n", 0, false, 0},
-        read_case{"continuation in text counts nothing", "   x\r\n",
-                  before::continuation_in_text, "   x\r\n", 0, false, 0},
+        read_case{"continuation in text counts nothing", "   x\r\n", before::continuation_in_text,
+                  "   x\r\n", 0, false, 0},
         read_case{"both ends", "  x = 1   \r\n", before::ordinary, "x = 1\r\n", 0, false, 0},
         read_case{"lone LF is never trimmed", "x = 1   \n", before::ordinary, "x = 1   \n", 0,
                   false, 0},
-        read_case{"tab before CR stops the trim", "x = 1\t\r\n", before::ordinary,
-                  "x = 1\t\r\n", 0, false, 0},
-        read_case{"tab stops the move back", "x = 1\t \r\n", before::ordinary, "x = 1\t\r\n",
-                  0, false, 0},
-        read_case{"tab is not skipped", "\tIF x\r\n", before::ordinary, "\tIF x\r\n", 0, false,
-                  0},
-        read_case{"text line", "    Hello\r\n", before::in_text, "Hello\r\n", 4, false, 0},
-        read_case{"text line with tab", "  \tHello\r\n", before::in_text, "\tHello\r\n", 2,
+        read_case{"tab before CR stops the trim", "x = 1\t\r\n", before::ordinary, "x = 1\t\r\n", 0,
                   false, 0},
-        read_case{"marker before CR LF", "ENDDO" + marker + cr_lf, before::ordinary,
-                  "ENDDO\r\n", 0, false, 0},
+        read_case{"tab stops the move back", "x = 1\t \r\n", before::ordinary, "x = 1\t\r\n", 0,
+                  false, 0},
+        read_case{"tab is not skipped", "\tIF x\r\n", before::ordinary, "\tIF x\r\n", 0, false, 0},
+        read_case{"text line", "    Hello\r\n", before::in_text, "Hello\r\n", 4, false, 0},
+        read_case{"text line with tab", "  \tHello\r\n", before::in_text, "\tHello\r\n", 2, false,
+                  0},
+        read_case{"marker before CR LF", "ENDDO" + marker + cr_lf, before::ordinary, "ENDDO\r\n", 0,
+                  false, 0},
         read_case{"marker before LF", "ENDDO" + marker + "\n", before::ordinary, "ENDDO.\n", 0,
                   false, 0},
         read_case{"marker before end of input", "ENDDO" + marker + eoi, before::ordinary,
@@ -76,23 +78,28 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"blanks before a marker stay", "ENDDO   " + marker + cr_lf, before::ordinary,
                   "ENDDO   \r\n", 0, false, 0},
         read_case{"marker alone at the end", marker + eoi, before::ordinary, eoi, 0, true, 0},
-        read_case{"marker alone continuing", marker + eoi, before::continuation, "." + eoi, 0,
-                  true, 0},
-        read_case{"any tilde with < two later", "? 'a~b<c'\r\n", before::ordinary, "? '\r\n",
-                  0, false, 0},
-        read_case{"first marker only", "A ~ <B ~ <\r\n", before::ordinary, "A\r\n", 0, false,
+        read_case{"marker alone continuing", marker + eoi, before::continuation, "." + eoi, 0, true,
                   0},
-        read_case{"last line without line end", "ENDDO", before::ordinary, "ENDDO" + eoi, 0,
-                  true, 0},
+        read_case{"any tilde with < two later", "? 'a~b<c'\r\n", before::ordinary, "? '\r\n", 0,
+                  false, 0},
+        read_case{"first marker only", "A ~ <B ~ <\r\n", before::ordinary, "A\r\n", 0, false, 0},
+        read_case{"last line without line end", "ENDDO", before::ordinary, "ENDDO" + eoi, 0, true,
+                  0},
         read_case{"empty source", "", before::ordinary, eoi, 0, true, 0},
         read_case{"26 in the data ends the input", "x = 1\x1ay = 2\r\n", before::ordinary,
                   "x = 1" + eoi, 0, true, 0},
-        read_case{"stripped 138 ends the line", "AB\x8a" "CD\r\n", before::ordinary, "AB\n", 0,
-                  false, 1},
-        read_case{"stripped 154 ends the input", "AB\x9a" "CD\r\n", before::ordinary,
-                  "AB" + eoi, 0, true, 1},
-        read_case{"stripped 141 is a CR", "AB\x8d" "CD\r\n", before::ordinary, "AB\rCD\r\n", 0,
-                  false, 1},
+        read_case{"stripped 138 ends the line",
+                  "AB\x8a"
+                  "CD\r\n",
+                  before::ordinary, "AB\n", 0, false, 1},
+        read_case{"stripped 154 ends the input",
+                  "AB\x9a"
+                  "CD\r\n",
+                  before::ordinary, "AB" + eoi, 0, true, 1},
+        read_case{"stripped 141 is a CR",
+                  "AB\x8d"
+                  "CD\r\n",
+                  before::ordinary, "AB\rCD\r\n", 0, false, 1},
         read_case{"stripped 160 is a blank", "\xa0\xa0IF x\r\n", before::in_text, "IF x\r\n", 2,
                   false, 2},
         read_case{"twelve stripped letters", std::string(12, '\xc1') + cr_lf, before::ordinary,

@@ -95,10 +95,12 @@ struct result_case {
     const char* what;
     std::string source;
     std::vector<std::pair<int, int>> marks; // (column, row) of each mark shown
-    std::string output;                      // the new content of the source
+    std::string output;                     // the new content of the source
 };
 
-void PrintTo(const result_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const result_case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FinishTable : public ::testing::TestWithParam<result_case> {};
 
@@ -123,18 +125,27 @@ TEST_P(FinishTable, MarksAndResult) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishTable,
     ::testing::Values(
-        result_case{"unclosed DO WHILE", "DO WHILE x\r\ny\r\n", {{56, 10}},
+        result_case{"unclosed DO WHILE",
+                    "DO WHILE x\r\ny\r\n",
+                    {{56, 10}},
                     "DO WHILE x\r\n   y\r\n   " + marker + two_ends},
         result_case{"ENDIF with no IF", "ENDIF\r\n", {{56, 11}}, "ENDIF\r\n" + marker + two_ends},
-        result_case{"more DO CASEs than ENDCASEs", "DO CASE\r\n", {{56, 14}},
+        result_case{"more DO CASEs than ENDCASEs",
+                    "DO CASE\r\n",
+                    {{56, 14}},
                     "DO CASE\r\n   " + marker + two_ends},
-        result_case{"CASE out of structure over the ENDCASE mark", "CASE x\r\nENDCASE\r\n",
-                    {{55, 13}}, "CASE x" + marker + "\r\nENDCASE\r\n" + two_ends},
-        result_case{"TEXT without ENDTEXT", "TEXT\r\n hi\r\n", {{56, 16}},
+        result_case{"CASE out of structure over the ENDCASE mark",
+                    "CASE x\r\nENDCASE\r\n",
+                    {{55, 13}},
+                    "CASE x" + marker + "\r\nENDCASE\r\n" + two_ends},
+        result_case{"TEXT without ENDTEXT",
+                    "TEXT\r\n hi\r\n",
+                    {{56, 16}},
                     "TEXT\r\nhi\r\n" + marker + two_ends},
-        result_case{"only stripped bits", "x = '\xe9'\r\n", {{56, 17}},
-                    "x = 'i'\r\n" + two_ends},
-        result_case{"a tilde withholds the marker", "x = '~'\r\nIF y\r\n", {{56, 12}},
+        result_case{"only stripped bits", "x = '\xe9'\r\n", {{56, 17}}, "x = 'i'\r\n" + two_ends},
+        result_case{"a tilde withholds the marker",
+                    "x = '~'\r\nIF y\r\n",
+                    {{56, 12}},
                     "x = '~'\r\nIF y\r\n   " + two_ends}),
     [](const ::testing::TestParamInfo<result_case>& info) {
         std::string name;

@@ -42,28 +42,31 @@ TEST_F(ProgressScreen, FrameRows) {
 TEST_F(ProgressScreen, HeaderRowsAreInverse) {
     for (int row : {3, 4, 6, 7}) {
         SCOPED_TRACE(row);
-        for (int column = 2; column <= 79; ++column) EXPECT_EQ(console_cell(column, row).attr, inverse);
+        for (int column = 2; column <= 79; ++column)
+            EXPECT_EQ(console_cell(column, row).attr, inverse);
     }
-    EXPECT_EQ(screen_text(2, 7, 78), std::string(16, ' ') + "File in:" + std::string(18, ' ') +
-                                         "File out:");
+    EXPECT_EQ(screen_text(2, 7, 78),
+              std::string(16, ' ') + "File in:" + std::string(18, ' ') + "File out:");
     EXPECT_EQ(row_bytes(7, 27, 39), std::string(13, ' ')); // the empty fields
     EXPECT_NE(screen_text(2, 6, 78).find("VORN"), std::string::npos);
 }
 
 TEST_F(ProgressScreen, LabelsPutEveryZeroInColumn53) {
     const std::pair<int, const char*> labels[] = {
-        {9, "DO WHILEs"}, {10, "ENDDOs"}, {11, "IFs"},       {12, "ENDIFs"},        {13, "DO CASEs"},
+        {9, "DO WHILEs"}, {10, "ENDDOs"}, {11, "IFs"},      {12, "ENDIFs"},        {13, "DO CASEs"},
         {14, "ENDCASEs"}, {15, "TEXTs"},  {16, "ENDTEXTs"}, {17, "Bits Stripped"},
     };
     for (auto [row, word] : labels) {
         SCOPED_TRACE(row);
         const std::string label = std::string("Total Number of ") + word + " - 0";
         const int column = 53 - static_cast<int>(label.size()) + 1;
-        EXPECT_EQ(screen_text(2, row, 78), std::string(static_cast<std::size_t>(column - 2), ' ') + label);
+        EXPECT_EQ(screen_text(2, row, 78),
+                  std::string(static_cast<std::size_t>(column - 2), ' ') + label);
         EXPECT_EQ(console_cell(53, row).ch, '0');
         EXPECT_EQ(console_cell(53, row).attr, bright_white);
     }
-    EXPECT_EQ(screen_text(2, 21, 78), std::string(14, ' ') + "(Standby while performing structure analysis)");
+    EXPECT_EQ(screen_text(2, 21, 78),
+              std::string(14, ' ') + "(Standby while performing structure analysis)");
     for (int row : {8, 18, 19, 20, 22, 23}) EXPECT_EQ(screen_text(2, row, 78), "");
     EXPECT_EQ(console_attribute(), bright_white); // left for the rest of the run
 }

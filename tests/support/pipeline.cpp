@@ -14,10 +14,14 @@ void finish_pipeline_files() {
     last_io_error();
 }
 
-[[noreturn]] void throw_run_ended(int exit_code) { throw run_ended{exit_code}; }
+[[noreturn]] void throw_run_ended(int exit_code) {
+    throw run_ended{exit_code};
+}
 } // namespace
 
-void install_throwing_exit_hook() { set_exit_hook(throw_run_ended); }
+void install_throwing_exit_hook() {
+    set_exit_hook(throw_run_ended);
+}
 
 void start_pipeline(std::string_view source) {
     install_throwing_exit_hook();
