@@ -91,4 +91,15 @@ check "the source keeps its name and bytes" "$(printf 'IF x\r\nENDIF\r\n' | od -
 check "no file.in" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
 check "file.out is still the link" /dev/full "$(readlink "$dir/file.out")"
 
+# ---- A source that file.out would empty ---------------------------------------------------
+# The output file is never created over the open source, whatever its spelling.
+for name in file.out FILE.OUT; do
+    dir=$(scratch)
+    printf 'IF x\r\nENDIF\r\n' >"$dir/$name"
+    (cd "$dir" && "$VORN" "$name" </dev/null >log 2>err)
+    check "$name as the source: access denied" 5 $?
+    check "$name as the source: reported" 1 "$(grep -c 'Runtime error 005 at creating file.out.' "$dir/err")"
+    check "$name as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/$name")"
+done
+
 finish
