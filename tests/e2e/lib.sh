@@ -8,14 +8,14 @@ ROOT=$(realpath "$2")
 failures=0
 checks=0
 
-scratch() {
-    local dir
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
-    SCRATCH_DIRS+=("$dir")
-    echo "$dir"
+# Every scratch directory lives in one parent, removed when the test ends
+# (scratch runs in a subshell, so it cannot keep a list of its own).
+SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
+scratch() { mktemp -d "$SCRATCH_ROOT/run.XXXXXX"; }
+cleanup() {
+    chmod -R u+rwx "$SCRATCH_ROOT" 2>/dev/null
+    rm -rf "$SCRATCH_ROOT"
 }
-SCRATCH_DIRS=()
-cleanup() { for d in "${SCRATCH_DIRS[@]}"; do chmod -R u+rwx "$d" 2>/dev/null; rm -rf "$d"; done; }
 trap cleanup EXIT
 
 fail() {

@@ -1,0 +1,48 @@
+# Installation of the man page and the Debian package.
+#
+#   cmake --install build --prefix DIR   DIR/bin/vorn, DIR/share/man/man1/vorn.1
+#   cd build && cpack -G DEB             vorn_VERSION_ARCH.deb, installing under /usr
+#
+# The binary's own install rule stands in the top-level CMakeLists.txt.
+
+include(GNUInstallDirs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/doc/vorn.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# ---- CPack: the Debian package --------------------------------------------
+
+set(VORN_PACKAGE_MAINTAINER "Vorn developers <vorn@localhost>"
+    CACHE STRING "Maintainer field of the Debian package: Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vorn developers")
+set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "structure checker and re-indenter for dBASE, FoxBASE and Clipper PRG files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vorn checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in a PRG\n\
+source, re-indents it by that nesting, strips eighth bits and marks the first\n\
+structure error. The reformatted program takes the source's name and the\n\
+original is kept as file.in.")
+# Only the binary and the man page go into the package.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEBIAN_PACKAGE_NAME vorn)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps (package dpkg-dev) reads the libraries the binary links to;
+# without it the package names the C and C++ runtimes by hand.
+find_program(VORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VORN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+include(CPack)

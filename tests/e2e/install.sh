@@ -1,0 +1,89 @@
+# Installation: `cmake --install` of the build that made the program under test
+# puts exactly the binary and the man page under a prefix, the installed
+# binary works, the man page renders without warnings, and `cpack -G DEB`
+# makes a package holding the same two files under /usr.
+source "$(dirname "$0")/lib.sh"
+
+# Scratch directories, all inside one that the exit trap removes: scratch()
+# of lib.sh runs in a command substitution, so what it registers is lost.
+top=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
+SCRATCH_DIRS+=("$top")
+scratch() { mktemp -d "$top/dir.XXXXXX"; }
+
+# The program is built at the top of its build tree.
+build=$(dirname "$VORN")
+check "the build tree is beside the program" 1 "$([ -f "$build/CMakeCache.txt" ] && echo 1)"
+
+# Runs vorn binary $1 on a copy of examples/CLEAN.PRG; prints row 21.
+clean_run() {
+    local dir
+    dir=$(scratch)
+    cp "$ROOT/examples/CLEAN.PRG" "$dir/"
+    (cd "$dir" && "$1" CLEAN </dev/null >screen) || echo "exit status $?"
+    columns "$(row "$dir/screen" 21)" 21 43
+}
+
+# ---- cmake --install -----------------------------------------------------------
+prefix=$(scratch)
+cmake --install "$build" --prefix "$prefix" >"$top/install.log" 2>&1
+status=$?
+check "cmake --install succeeds" 0 "$status"
+[ "$status" = 0 ] || cat "$top/install.log" >&2
+check "exactly the binary and the man page are installed" \
+    "$(printf '%s\n' bin/vorn share/man/man1/vorn.1)" \
+    "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+check "bin/vorn is executable" 1 "$([ -x "$prefix/bin/vorn" ] && echo 1)"
+check "the installed vorn runs" "No discrepancies found." "$(clean_run "$prefix/bin/vorn")"
+check_files "the installed man page is doc/vorn.1" "$ROOT/doc/vorn.1" "$prefix/share/man/man1/vorn.1"
+
+# ---- The man page ---------------------------------------------------------------
+page=$prefix/share/man/man1/vorn.1
+if command -v groff >/dev/null; then
+    check "groff -man -ww -z gives no warnings" "" "$(groff -man -ww -z "$page" 2>&1)"
+    text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+    for section in NAME SYNOPSIS DESCRIPTION SCREENS DIAGNOSTICS "EXIT STATUS" FILES \
+        ENVIRONMENT "STANDARD INPUT AND OUTPUT" EXAMPLES; do
+        check "the page has the section $section" 1 "$(grep -cx "$section" <<<"$text")"
+    done
+    # The messages the program writes, as the page quotes them.
+    for text_of in "No discrepancies found." "Filename corruption - abort" \
+        "Cannot assign file" "Runtime error" "<----- Error" "<- CASE out of structure" \
+        "<----- Bits stripped" "~ <---- Structure error at or above this point."; do
+        check "the page quotes: $text_of" 1 "$(grep -cF -- "$text_of" <<<"$text" | sed 's/^[1-9][0-9]*$/1/')"
+    done
+else
+    echo "groff is not installed: the man page checks are skipped"
+fi
+if command -v man >/dev/null; then
+    shown=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>"$top/man.err")
+    check "man -l shows the page" 1 "$(grep -c '^VORN(1)' <<<"$shown")"
+    check "man -l gives no warnings" "" "$(cat "$top/man.err")"
+fi
+
+# ---- The Debian package -------------------------------------------------------------
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null &&
+    [ -f "$build/CPackConfig.cmake" ]; then
+    out=$(scratch)
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$top/cpack.log" 2>&1
+    status=$?
+    check "cpack -G DEB succeeds" 0 "$status"
+    [ "$status" = 0 ] || cat "$top/cpack.log" >&2
+    deb=$(ls "$out"/vorn_*.deb 2>/dev/null | head -1)
+    check "the package is vorn_VERSION_ARCH.deb" 1 "$([ -n "$deb" ] && echo 1)"
+    if [ -n "$deb" ]; then
+        check "the package holds exactly the binary and the man page" \
+            "$(printf '%s\n' ./usr/bin/vorn ./usr/share/man/man1/vorn.1)" \
+            "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+        check "package name" vorn "$(dpkg-deb -f "$deb" Package)"
+        check "it depends on the C library" 1 "$(dpkg-deb -f "$deb" Depends | grep -c libc6)"
+        check "it has a maintainer" 1 "$(dpkg-deb -f "$deb" Maintainer | grep -c '<.*>')"
+        root=$(scratch)
+        dpkg-deb -x "$deb" "$root"
+        check "the packaged vorn runs" "No discrepancies found." "$(clean_run "$root/usr/bin/vorn")"
+        check_files "the packaged man page is doc/vorn.1" "$ROOT/doc/vorn.1" "$root/usr/share/man/man1/vorn.1"
+    fi
+else
+    echo "cpack or dpkg-deb is not installed: the package checks are skipped"
+fi
+
+finish
