@@ -1,0 +1,5 @@
+* A comment line longer than forty characters, written from column one
+* short one
+IF x
+* short
+ENDIF

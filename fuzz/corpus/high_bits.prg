@@ -1,0 +1,5 @@
+ABŠCD
+ABCD
+  IF x
+ÁÁÁ
+ABšCD

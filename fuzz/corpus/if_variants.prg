@@ -1,0 +1,8 @@
+IF(x > 1)
+IF x
+IF
+if x
+IF	y
+ENDI
+ENDIF
+endif

@@ -1,0 +1,6 @@
+IF x
+? 1
+ELSE
+  ? 2   
+ENDIF
+IF

@@ -1,0 +1,4 @@
+DO WHILE .T.
+   ENDDO ~ <---- Structure error at or above this point.
+x
+ ~ <---- Structure error at or above this point.

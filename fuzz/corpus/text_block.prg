@@ -1,0 +1,5 @@
+TEXT
+   three
+ one
+If you agree
+ENDTEXT

@@ -1,0 +1,5 @@
+DO WHILE .T.
+IF x > 1
+y = 2
+ENDDO
+ENDIF

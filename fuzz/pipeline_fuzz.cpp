@@ -1,0 +1,75 @@
+// libFuzzer target: the line pipeline (read_line, analyse_line, format_line)
+// over arbitrary bytes, with the source and file.out in memory, the way the
+// main loop runs it. Besides the sanitizers' own checks it asks, after every
+// input, that no byte was lost or invented (pipeline_oracle.h), that the
+// reader counted every eighth bit it stripped, and that the structure marker
+// stands in the output exactly when a structure error was found.
+//
+// Built with -DVORN_FUZZ=ON by clang; fuzz/run.sh builds and runs it.
+#include "format/format_line.h"
+#include "input/read_line.h"
+#include "pipeline_oracle.h"
+#include "run/run_state.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// A fatal file error cannot happen in memory; if one does, it is a finding.
+[[noreturn]] void exit_is_a_finding(int exit_code) {
+    std::fprintf(stderr, "vorn_fuzz: the run ended with exit code %d\n", exit_code);
+    std::abort();
+}
+
+[[noreturn]] void finding(const std::string& what) {
+    std::fprintf(stderr, "vorn_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+std::string run_pipeline(std::string_view source) {
+    console_start_in_memory("");
+    init_run_state();
+    std::string output;
+    file_open_memory(run_state.filvar_1, source);
+    file_create_memory(run_state.filvar_2, output);
+    while (!run_state.input_ended) {
+        read_line();
+        format_line();
+    }
+    file_close(run_state.filvar_2);
+    file_close(run_state.filvar_1);
+    if (int number = last_io_error(); number != 0)
+        finding("closing the memory files gave error " + std::to_string(number));
+    return output;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    set_exit_hook(exit_is_a_finding);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
+    const std::string output = run_pipeline(source);
+
+    const long long stripped = pipeline_oracle::high_bytes_read(source);
+    if (run_state.n_stripped != stripped)
+        finding("n_stripped is " + std::to_string(run_state.n_stripped) + ", the source has " +
+                std::to_string(stripped) + " bytes with the eighth bit set");
+
+    if (!pipeline_oracle::applies(source)) return 0;
+    if (std::string problem = pipeline_oracle::check(source, output, structure_marker);
+        !problem.empty())
+        finding(problem);
+    const bool marked = output.find('~') != std::string::npos;
+    if (marked != run_state.struct_error)
+        finding(marked ? "a structure marker without a structure error"
+                       : "a structure error without its marker");
+    return 0;
+}

@@ -1,0 +1,198 @@
+// Whole runs with a file operation made to fail through the text-file seam,
+// at every step where a failure can come: failures root cannot provoke on a
+// real disk. Whatever fails, the source's bytes stay whole under its own
+// name or as file.in, and nothing but a complete file.out takes its name.
+// (FinishRun.CloseAndRenameFailures in main_flow_test.cpp covers one close
+// or rename failure at a time.)
+#include "run/run_state.h"
+#include "support/scratch_dir.h"
+#include "support/whole_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string source = "IF x\r\ny\r\nENDIF\r\n";
+const std::string reformatted = "IF x\r\n   y\r\nENDIF\r\n\x1a\x1a";
+
+// The screen's 2000 cells as code page 437 bytes, row after row, so that a
+// text the cursor wrapped over a row end is found whole.
+std::string screen_bytes() {
+    std::string bytes;
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column)
+            bytes.push_back(static_cast<char>(console_cell(column, row).ch));
+    return bytes;
+}
+
+bool on_screen(const std::string& text) {
+    return screen_bytes().find(text) != std::string::npos;
+}
+
+// The names in the working directory, in order, separated by blanks.
+std::string listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+struct fatal_case {
+    const char* what;
+    file_op op;
+    const char* file;
+    int number;
+    std::string source; // the source's content
+    std::string report; // the line the fatal error writes
+    const char* left;   // the directory afterwards, its names in order
+};
+
+void PrintTo(const fatal_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FatalFailure : public ::testing::TestWithParam<fatal_case> {};
+
+// A fatal failure ends the run at once with its report and number; no file
+// changes its name, and an old file.in stays.
+TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
+    const auto& c = GetParam();
+    scratch_dir dir;
+    dir.write("T.PRG", c.source);
+    dir.write("file.in", "from an earlier run");
+    inject_file_failure(c.op, c.file, c.number);
+    EXPECT_EQ(run_whole({"T"}), c.number);
+    EXPECT_TRUE(on_screen(c.report)) << "no \"" << c.report << "\" on the screen";
+    EXPECT_EQ(dir.read("T.PRG"), c.source);
+    EXPECT_EQ(dir.read("file.in"), "from an earlier run");
+    EXPECT_EQ(listing(), c.left);
+    EXPECT_NE(screen_text(27, 7, 13), "file.in"); // the header fields never filled
+    EXPECT_NE(screen_text(54, 7, 14), "T.prg");
+    EXPECT_FALSE(on_screen("No discrepancies found."));
+    EXPECT_FALSE(on_screen("Discrepancies found as shown."));
+}
+
+// More than the 64 KiB of a file buffer.
+std::string large_source() {
+    std::string text;
+    while (text.size() < 200 * 1024) text += source;
+    return text;
+}
+
+// An ENDIF on an empty stack is no structure error, but its count is: the
+// marker then goes to file.out only at the end (Part 2.2, step 5), through
+// the write that the seam makes fail there.
+const std::string count_error_only = "ENDIF\r\nx = 1\r\n";
+
+const fatal_case fatal_cases[] = {
+    {"creating file.out", file_op::create, "file.out", 5, source,
+     "Runtime error 005 at creating file.out.", "T.PRG file.in"},
+    {"reading the source", file_op::read, "T.prg", 100, large_source(),
+     "Runtime error 100 at reading T.prg.", "T.PRG file.in file.out"},
+    {"writing file.out", file_op::write, "file.out", 101, large_source(),
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"writing the marker at the end", file_op::write, "file.out", 101, count_error_only,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"deleting the old file.in", file_op::erase, "file.in", 5, source,
+     "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
+};
+
+std::string case_name(const ::testing::TestParamInfo<fatal_case>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FatalFailure, ::testing::ValuesIn(fatal_cases), case_name);
+
+// A failed write of the end marker leaves file.out with what had reached it,
+// written out at the end of the run, but without marker and end characters.
+TEST(FaultInjection, FailedMarkerWriteLeavesFileOutIncomplete) {
+    scratch_dir dir;
+    dir.write("T.PRG", count_error_only);
+    inject_file_failure(file_op::write, "file.out", 101);
+    EXPECT_EQ(run_whole({"T"}), 101);
+    EXPECT_EQ(dir.read("file.out"), count_error_only);
+    EXPECT_FALSE(dir.exists("file.in"));
+}
+
+// A failed deletion of file.in comes after both files were closed: file.out
+// is complete, but still nothing changes its name.
+TEST(FaultInjection, FailedDeletionComesAfterACompleteFileOut) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    dir.write("file.in", "old");
+    inject_file_failure(file_op::erase, "file.in", 5);
+    EXPECT_EQ(run_whole({"T"}), 5);
+    EXPECT_EQ(dir.read("file.out"), reformatted);
+    EXPECT_EQ(dir.read("T.PRG"), source);
+}
+
+// An open failure is the ordinary failure path: exit code 0, no file made.
+TEST(FaultInjection, FailedOpenOfTheSourceTouchesNothing) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    inject_file_failure(file_op::open_read, "T.prg", 4);
+    EXPECT_EQ(run_whole({"T"}), 0);
+    EXPECT_EQ(screen_text(14, 10, 66), "Cannot assign file T.prg - exiting Vorn.");
+    EXPECT_EQ(listing(), "T.PRG");
+    EXPECT_EQ(dir.read("T.PRG"), source);
+}
+
+// Both closes fail: both messages are written at (21,21), the second over
+// the first; the source's name stays visible past column 61 from the first
+// message (its tenth character on), and nothing is renamed because file.out
+// may be incomplete.
+TEST(FaultInjection, BothClosesFail) {
+    scratch_dir dir;
+    dir.write("ABCDEFGHIJ.PRG", source);
+    inject_file_failure(file_op::close, "ABCDEFGHIJ.PRG", 5);
+    inject_file_failure(file_op::close, "file.out", 101);
+    EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
+    EXPECT_EQ(screen_text(62, 21, 18), "J.PRG");
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file ABCDEFGHIJ.PRG");
+    EXPECT_EQ(dir.read("ABCDEFGHIJ.PRG"), source);
+    EXPECT_EQ(dir.read("file.out"), reformatted); // the seam still writes it out
+    EXPECT_EQ(listing(), "ABCDEFGHIJ.PRG file.out");
+    EXPECT_EQ(screen_text(27, 7, 13), "");
+    EXPECT_EQ(screen_text(54, 7, 14), "");
+}
+
+// Both renames fail: the second message covers the first, the discrepancy
+// lines cover both; the source keeps its name and the text stays in file.out.
+TEST(FaultInjection, BothRenamesFail) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    inject_file_failure(file_op::rename, "T.PRG", 5);
+    inject_file_failure(file_op::rename, "file.out", 5);
+    EXPECT_EQ(run_whole({"T.PRG"}), 0);
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
+    EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
+    EXPECT_EQ(dir.read("T.PRG"), source);
+    EXPECT_EQ(dir.read("file.out"), reformatted);
+    EXPECT_EQ(listing(), "T.PRG file.out");
+}
+
+// Only the second rename fails: the source is already file.in, and the
+// reformatted text stays whole in file.out; the header shows the first.
+TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    inject_file_failure(file_op::rename, "file.out", 17);
+    EXPECT_EQ(run_whole({"T.PRG"}), 0);
+    EXPECT_EQ(dir.read("file.in"), source);
+    EXPECT_EQ(dir.read("file.out"), reformatted);
+    EXPECT_EQ(listing(), "file.in file.out");
+    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(screen_text(54, 7, 14), "");
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
+}
+
+} // namespace
