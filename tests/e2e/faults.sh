@@ -111,7 +111,8 @@ check "parent path: file.out" "$(text_bytes "${REFORMATTED%$'\x1a\x1a'}")" "$(by
 dir=$(scratch)
 other=""
 if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$dir")" ]; then
-    other=$(mktemp -d /dev/shm/vorn-e2e.XXXXXX) && SCRATCH_DIRS+=("$other")
+    # Outside the scratch root: removed by a cleanup of its own.
+    other=$(mktemp -d /dev/shm/vorn-e2e.XXXXXX) && trap 'rm -rf "$other"; cleanup' EXIT
 fi
 if [ -n "$other" ]; then
     ln -s "$other" "$dir/o"
