@@ -43,7 +43,7 @@ stage() {
 build_and_test() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DVORN_WERROR=ON "$@" >/dev/null &&
+    cmake -S . -B "$dir" -DVORN_WERROR=ON -DVORN_TESTS=ON "$@" >/dev/null &&
         cmake --build "$dir" -j "$jobs" &&
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }

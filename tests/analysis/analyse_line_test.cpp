@@ -241,12 +241,13 @@ TEST_F(Analysis, ATildeWithdrawsTheMarkerForTheRun) {
 
 TEST_F(Analysis, CountsBeyondSixteenBits) {
     std::string source;
-    for (int i = 0; i < 40000; ++i) source += "IF x\r\n";
+    for (int i = 0; i < 40000; ++i) source += "IF x\r\nENDIF\r\n";
     start_pipeline(source);
     while (!run_state.input_ended) next_line();
     EXPECT_EQ(run_state.n_if, 40000);
+    EXPECT_EQ(run_state.n_endif, 40000);
     EXPECT_EQ(figure(11), "40000");
-    EXPECT_EQ(run_state.indent, 1 + 3 * 40000);
+    EXPECT_EQ(figure(12), "40000");
 }
 
 TEST_F(Analysis, TheStackServesEveryLevel) {

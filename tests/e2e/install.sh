@@ -4,11 +4,6 @@
 # makes a package holding the same two files under /usr.
 source "$(dirname "$0")/lib.sh"
 
-# Scratch directories, all inside one that the exit trap removes: scratch()
-# of lib.sh runs in a command substitution, so what it registers is lost.
-top=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
-SCRATCH_DIRS+=("$top")
-scratch() { mktemp -d "$top/dir.XXXXXX"; }
 
 # The program is built at the top of its build tree.
 build=$(dirname "$VORN")
@@ -25,10 +20,10 @@ clean_run() {
 
 # ---- cmake --install -----------------------------------------------------------
 prefix=$(scratch)
-cmake --install "$build" --prefix "$prefix" >"$top/install.log" 2>&1
+cmake --install "$build" --prefix "$prefix" >"$SCRATCH_ROOT/install.log" 2>&1
 status=$?
 check "cmake --install succeeds" 0 "$status"
-[ "$status" = 0 ] || cat "$top/install.log" >&2
+[ "$status" = 0 ] || cat "$SCRATCH_ROOT/install.log" >&2
 check "exactly the binary and the man page are installed" \
     "$(printf '%s\n' bin/vorn share/man/man1/vorn.1)" \
     "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)"
@@ -55,19 +50,19 @@ else
     echo "groff is not installed: the man page checks are skipped"
 fi
 if command -v man >/dev/null; then
-    shown=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>"$top/man.err")
+    shown=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>"$SCRATCH_ROOT/man.err")
     check "man -l shows the page" 1 "$(grep -c '^VORN(1)' <<<"$shown")"
-    check "man -l gives no warnings" "" "$(cat "$top/man.err")"
+    check "man -l gives no warnings" "" "$(cat "$SCRATCH_ROOT/man.err")"
 fi
 
 # ---- The Debian package -------------------------------------------------------------
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null &&
     [ -f "$build/CPackConfig.cmake" ]; then
     out=$(scratch)
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$top/cpack.log" 2>&1
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$SCRATCH_ROOT/cpack.log" 2>&1
     status=$?
     check "cpack -G DEB succeeds" 0 "$status"
-    [ "$status" = 0 ] || cat "$top/cpack.log" >&2
+    [ "$status" = 0 ] || cat "$SCRATCH_ROOT/cpack.log" >&2
     deb=$(ls "$out"/vorn_*.deb 2>/dev/null | head -1)
     check "the package is vorn_VERSION_ARCH.deb" 1 "$([ -n "$deb" ] && echo 1)"
     if [ -n "$deb" ]; then

@@ -6,11 +6,6 @@ source "$(dirname "$0")/lib.sh"
 
 readme=$ROOT/README.md
 
-# Scratch directories, all inside one that the exit trap removes: scratch()
-# of lib.sh runs in a command substitution, so what it registers is lost.
-top=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
-SCRATCH_DIRS+=("$top")
-scratch() { mktemp -d "$top/dir.XXXXXX"; }
 
 # The lines of block NAME of the README (between <!-- NAME:begin --> and
 # <!-- NAME:end -->), without its fence lines.

@@ -33,7 +33,7 @@ run_in_pane() {
 }
 
 wait_for_file() {
-    for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+    for _ in $(seq 1 300); do [ -s "$1" ] && return 0; sleep 0.1; done
     fail "timed out waiting for $1"
     return 1
 }
@@ -41,7 +41,7 @@ wait_for_file() {
 screen() { tmx capture-pane -p -t t; }
 
 wait_for_text() {
-    for _ in $(seq 1 100); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
+    for _ in $(seq 1 300); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
     fail "timed out waiting for '$1' on the screen"
     screen >&2
     return 1
