@@ -22,7 +22,9 @@ const stack_tag tag_popped = "  ";
 
 // ---- Looking at the line ---------------------------------------------------
 
-unsigned char at(std::size_t position) { return run_state.line_buf[position]; }
+unsigned char at(std::size_t position) {
+    return run_state.line_buf[position];
+}
 
 // True when the character at the position is the letter in either case.
 bool letter_at(std::size_t position, char upper) {
@@ -40,7 +42,8 @@ bool starts_with(const char* word) {
 // A tilde before the line's first CR or LF (or its end-of-input character)
 // withdraws the permission to write the structure marker for the rest of the
 // run: the user is told to search the output for '~', and a tilde of the
-// program's own would mislead the search.
+// program's own would mislead the search. format_line does the same scan as
+// it writes the line (see write_characters there).
 void scan_for_tilde() {
     for (std::size_t p = 1;; ++p) {
         const unsigned char c = at(p);
@@ -65,7 +68,9 @@ bool do_followed_by(const char* word) {
 
 // ---- The tag stack ---------------------------------------------------------
 
-stack_tag& top() { return tag_at(run_state.stack_level); }
+stack_tag& top() {
+    return tag_at(run_state.stack_level);
+}
 
 void push(const stack_tag& tag) {
     ++run_state.stack_level;
@@ -187,6 +192,18 @@ void try_endtext() {
     run_state.in_text = false;
 }
 
+// ---- Analysis of a line -----------------------------------------------------
+
+// Every keyword block starts by testing position 1 for its first letter: D
+// (DO WHILE, DO CASE), E (ENDDO, ELSE, ENDIF, ENDCASE, ENDTEXT), I (IF), C or O
+// (CASE, OTHERWISE), T (TEXT). On a line that starts with none of them, each
+// block fails that test, and all the ten do is clear else_line and
+// case_label.
+bool may_start_keyword() {
+    return letter_at(1, 'D') || letter_at(1, 'E') || letter_at(1, 'I') || letter_at(1, 'C') ||
+           letter_at(1, 'O') || letter_at(1, 'T');
+}
+
 } // namespace
 
 stack_tag& tag_at(counter level) {
@@ -203,8 +220,12 @@ stack_tag& tag_at(counter level) {
 
 // All ten blocks run on every line; each sees the stack as the blocks before
 // it on the same line left it, so DO WHILE CASENUM < 10 opens two structures.
-void analyse_line() {
-    scan_for_tilde();
+void analyse_line_keywords() {
+    if (!may_start_keyword()) {
+        run_state.else_line = false;
+        run_state.case_label = false;
+        return;
+    }
     try_do_while();
     try_enddo();
     try_if();
@@ -215,4 +236,9 @@ void analyse_line() {
     try_endcase();
     try_text();
     try_endtext();
+}
+
+void analyse_line() {
+    scan_for_tilde();
+    analyse_line_keywords();
 }

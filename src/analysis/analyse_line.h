@@ -8,6 +8,10 @@
 // and sets the per-line flags the formatter places the line by.
 void analyse_line();
 
+// analyse_line without its first step, the tilde scan: for format_line, which
+// does that scan while it writes the line, so as to pass over the line once.
+void analyse_line_keywords();
+
 // The tag_stack entry at a level; levels outside the ones set up at the start
 // are made, without a tag, when first touched.
 stack_tag& tag_at(counter level);

@@ -6,6 +6,9 @@
 #include "format/format_line.h"
 
 #include "analysis/analyse_line.h"
+#include "platform/byte_scan.h"
+
+#include <cstring>
 
 namespace {
 
@@ -17,20 +20,26 @@ constexpr unsigned char carriage_return = 13;
 constexpr std::size_t long_line_position = 41;
 constexpr std::size_t cr_search_end = 239;
 
-// The first of positions 1 to 239 holding CR or the end-of-input character,
-// else 240. An LF does not stop the search: on a line ended by a lone LF it
-// runs on over what lies behind the line.
-std::size_t first_cr_or_end() {
+// Step 3 of the formatter looks for the first of positions 1 to 239 that holds
+// CR or the end-of-input character (240 when none does; an LF does not stop
+// it, so on a line ended by a lone LF it runs on over what lies behind the
+// line) and compares it with 41. That is the same as asking whether one of
+// positions 1 to 40 holds either, so the search looks no further.
+bool cr_or_end_before_long_line() {
     const auto& buf = run_state.line_buf;
-    for (std::size_t p = 1; p <= cr_search_end; ++p)
-        if (buf[p] == carriage_return || buf[p] == end_of_input) return p;
-    return cr_search_end + 1;
+    static_assert(long_line_position <= cr_search_end);
+    for (std::size_t p = 1; p < long_line_position; ++p)
+        if (buf[p] == carriage_return || buf[p] == end_of_input) return true;
+    return false;
 }
 
+// The CR search can only clear skip_line, and only when continued is clear:
+// it matters for an asterisk line alone, and only there is it run. On every
+// other line skip_line is already what the search would leave.
 void classify_line() {
     auto& s = run_state;
     s.skip_line = s.line_buf[1] == '*' || s.continued;
-    if (first_cr_or_end() < long_line_position && !s.continued) s.skip_line = false;
+    if (s.skip_line && !s.continued && cr_or_end_before_long_line()) s.skip_line = false;
     s.continued = false;
 }
 
@@ -51,7 +60,7 @@ void write_indentation() {
 // leading blanks instead.
 void analyse_and_indent() {
     auto& s = run_state;
-    analyse_line();
+    analyse_line_keywords(); // and the tilde scan in write_characters
     if (s.in_text) return;
     if (s.text_opened) s.in_text = true;
     write_indentation();
@@ -65,13 +74,53 @@ void write_marker_if_due() {
     }
 }
 
+// The length of the run of bytes from p that write_characters only writes.
+// The bytes it does more with: LF and 26 (the end), ';' (continued), CR while
+// the marker is due (it goes in front of a CR), '~' while the tilde scan goes
+// on. Stopping at a byte that needs nothing more is harmless: the step for it
+// only writes it. So the '~' is looked for as "'~' or above", which also
+// stops at a DEL (127), and the marker's scan looks for the tilde too.
+std::size_t written_run(const unsigned char* p, std::size_t n, bool marker_due, bool tilde_scan) {
+    constexpr unsigned no_bound = 256;
+    if (marker_due) return find_line_stop<'~', ';', carriage_return>(p, n);
+    if (tilde_scan) return find_line_stop<'~', ';'>(p, n);
+    return find_line_stop<no_bound, ';'>(p, n);
+}
+
 // The marker goes in front of the line end of the first line on which a
 // structure error shows: before the CR of a CR LF, before a lone LF, or right
 // after the text of a last line without a line end.
-void write_characters() {
+//
+// On an analysed line this is also where analyse_line's tilde scan is done
+// (analyse_and_indent calls the analysis without it): a '~' in front of the
+// line's first CR, LF or 26 clears mark_allowed. Nothing between the analysis
+// and this point reads mark_allowed, and the marker test here first reads it
+// at that CR, LF or 26, when every position in front of it has been passed; so
+// it finds mark_allowed as the scan at the start of the analysis left it.
+void write_characters(bool tilde_scan) {
     auto& s = run_state;
-    for (std::size_t p = 1;; ++p) {
-        const unsigned char c = s.line_buf[p];
+    const unsigned char* buf = s.line_buf.data();
+    const std::size_t size = s.line_buf.size();
+    tilde_scan = tilde_scan && s.mark_allowed; // else the scan could change nothing
+    for (std::size_t p = 1; p < size; ++p) {
+        const bool marker_due = s.struct_error && s.mark_allowed;
+        const std::size_t run = written_run(buf + p, size - p, marker_due, tilde_scan);
+        // An LF that ends the run while the marker is not due is only written,
+        // and ends the line: it goes out with the run.
+        if (!marker_due && p + run < size && buf[p + run] == line_feed) {
+            file_write_chars(s.filvar_2, buf + p, run + 1);
+            return;
+        }
+        file_write_chars(s.filvar_2, buf + p, run);
+        p += run;
+        if (p == size) return; // no line end in the buffer: never left by read_line
+        const unsigned char c = buf[p];
+        if (tilde_scan && c == '~') {
+            // The first '~' of the line: the scan reaches it unless a CR
+            // stands in front of it (an LF or 26 would have ended the line).
+            if (std::memchr(buf + 1, carriage_return, p - 1) == nullptr) s.mark_allowed = false;
+            tilde_scan = false;
+        }
         const bool line_end = c == line_feed || c == end_of_input;
         if (line_end || c == carriage_return) write_marker_if_due();
         if (c != end_of_input) file_write_char(s.filvar_2, c);
@@ -86,10 +135,11 @@ void format_line() {
     auto& s = run_state;
     s.opens_block = false;
     classify_line();
-    if (!s.skip_line) analyse_and_indent();
+    const bool analysed = !s.skip_line;
+    if (analysed) analyse_and_indent();
     // Inside a TEXT block a line gets back the leading blanks the reader took,
     // but only when there were more than one: a single one is dropped.
     if (s.in_text && s.lead_blanks > 1) write_blanks(s.lead_blanks);
-    write_characters();
+    write_characters(analysed);
     if (s.opens_block) s.indent += 3;
 }

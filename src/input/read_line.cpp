@@ -7,6 +7,7 @@
 // there, so the leftovers are part of the behaviour and are kept.
 #include "input/read_line.h"
 
+#include "platform/byte_scan.h"
 #include "screens/progress_screen.h"
 
 #include <algorithm>
@@ -46,22 +47,97 @@ void make_room(std::size_t position) {
     if (position + 3 > buf.size()) buf.resize(std::max(buf.size() * 2, position + 3), blank);
 }
 
+// ---- The reading loop ----------------------------------------------------------
+//
+// reading_turn is the reading loop itself, one byte a turn. In front of it, two
+// fast paths take whole runs of bytes straight from the file's buffer when
+// every turn for them would do the same simple thing; they stop at the first
+// byte that needs more, which then takes its turn byte by byte.
+
+// One turn of the reading loop: skip or advance, read, strip, store. True after
+// the turn that stored the line's end character. Notes a '~', the only
+// character the marker removal acts on.
+bool reading_turn(std::size_t& i, bool& tilde_read) {
+    auto& s = run_state;
+    if (!s.skipping_blanks) ++i;
+    s.ch = strip_eighth_bit(file_read_char(s.filvar_1));
+    if (s.ch != blank) s.skipping_blanks = false;
+    if (s.skipping_blanks && s.in_text) ++s.lead_blanks;
+    make_room(i);
+    s.line_buf[i] = s.ch;
+    if (s.ch == '~') tilde_read = true;
+    return s.ch == line_feed || s.ch == end_of_input;
+}
+
+// A byte whose turn does nothing but store it (and, while blanks are skipped
+// and it is no blank, end the skipping): no eighth bit to strip, no line end,
+// no end of input, no '~' to note.
+bool is_plain(unsigned char c) {
+    return c <= 127 && c != line_feed && c != end_of_input && c != '~';
+}
+
+// Fast path while leading blanks are skipped. Each blank (32 as read; a
+// stripped 160 takes its own turn) keeps i, is stored at i and is counted
+// inside a TEXT block; the byte after them, when plain and so no blank, is
+// stored at i over the last of them and ends the skipping. Taking them at once
+// leaves the same line_buf, lead_blanks, skipping_blanks and ch.
+void take_leading_blanks(std::size_t i) {
+    auto& s = run_state;
+    if (i + 3 > s.line_buf.size()) return; // the turn makes the room first
+    std::size_t count = 0;
+    const unsigned char* bytes = file_read_ahead(s.filvar_1, count);
+    std::size_t n = count_leading(bytes, count, blank);
+    if (n > 0) {
+        if (s.in_text) s.lead_blanks += static_cast<counter>(n);
+        s.line_buf[i] = blank;
+        s.ch = blank;
+    }
+    if (n < count && is_plain(bytes[n])) {
+        s.ch = bytes[n];
+        s.line_buf[i] = s.ch;
+        s.skipping_blanks = false;
+        ++n;
+    }
+    file_read_skip(s.filvar_1, n);
+}
+
+// Fast path once the blanks are behind. Each plain byte grows i and is stored
+// at i, so the run of them is copied behind position i in one piece; a plain
+// LF (not a stripped 138) that ends the run is stored after it and ends the
+// line, as its turn would. The run stops where line_buf would have to grow;
+// the next turn grows it as before. True when the line ended here.
+bool copy_plain_run(std::size_t& i) {
+    auto& s = run_state;
+    if (i + 3 >= s.line_buf.size()) return false;
+    std::size_t count = 0;
+    const unsigned char* bytes = file_read_ahead(s.filvar_1, count);
+    const std::size_t room = s.line_buf.size() - 3 - i; // positions i + 1 to size - 3
+    const std::size_t limit = std::min(count, room);
+    // Stops at every byte that is not plain, and at a DEL (127), which is.
+    const std::size_t n = find_line_stop<'~'>(bytes, limit);
+    const bool line_ended = n < limit && bytes[n] == line_feed;
+    const std::size_t taken = line_ended ? n + 1 : n;
+    if (taken == 0) return false;
+    std::memcpy(s.line_buf.data() + i + 1, bytes, taken);
+    file_read_skip(s.filvar_1, taken);
+    i += taken;
+    s.ch = bytes[taken - 1];
+    return line_ended;
+}
+
 // Reads up to and including the line's LF or 26; returns the position of that
 // end character. Leading blanks are all stored at the start position and
 // overwritten by the next character until the first non-blank arrives.
-std::size_t read_characters(std::size_t start) {
-    auto& s = run_state;
+std::size_t read_characters(std::size_t start, bool& tilde_read) {
     std::size_t i = start;
     for (;;) {
-        if (!s.skipping_blanks) ++i;
-        s.ch = strip_eighth_bit(file_read_char(s.filvar_1));
-        if (s.ch != blank) s.skipping_blanks = false;
-        if (s.skipping_blanks && s.in_text) ++s.lead_blanks;
-        make_room(i);
-        s.line_buf[i] = s.ch;
-        if (s.ch == line_feed || s.ch == end_of_input) return i;
+        if (run_state.skipping_blanks) take_leading_blanks(i);
+        if (!run_state.skipping_blanks && copy_plain_run(i)) return i;
+        if (reading_turn(i, tilde_read)) return i;
     }
 }
+
+// ---- Cleaning the line -------------------------------------------------------------
 
 // Takes away the first '~' that has '<' two positions after it, and all that
 // follows it, by moving the line's last character and its end character in
@@ -104,8 +180,12 @@ void read_line() {
     reset_line_buf();
     const std::size_t start = s.continued ? 0 : 1;
     s.skipping_blanks = !s.continued;
-    const std::size_t end = read_characters(start);
+    bool tilde_read = false;
+    const std::size_t end = read_characters(start, tilde_read);
     if (s.ch == end_of_input) s.input_ended = true;
-    remove_old_marker(start, end);
+    // The removal acts only on a '~' from position 1 up to the line's end
+    // character, and every one of those positions was stored by this call:
+    // when it stored no '~', the removal would find nothing.
+    if (tilde_read) remove_old_marker(start, end);
     if (s.ch != end_of_input) trim_trailing_blanks(end);
 }

@@ -28,9 +28,9 @@ struct screen_cell {
 
 // ---- Console operations ----------------------------------------------------
 
-void set_text_mode(); // all cells blank, cursor (1,1), normal attribute
-void set_bright();    // sets the brightness bit of the current attribute
-void clear_screen();  // all cells blank in the current attribute, cursor (1,1)
+void set_text_mode();            // all cells blank, cursor (1,1), normal attribute
+void set_bright();               // sets the brightness bit of the current attribute
+void clear_screen();             // all cells blank in the current attribute, cursor (1,1)
 void go_to(int column, int row); // positions outside the screen: no move
 void set_foreground(int colour);
 void set_background(int colour);

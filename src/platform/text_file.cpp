@@ -64,8 +64,8 @@ namespace {
 // ---- Shared state ------------------------------------------------------------
 
 int pending_error = 0;
-std::vector<text_file*> open_files;   // every variable that is not closed
-std::vector<std::string> arguments;   // argv[1..]
+std::vector<text_file*> open_files; // every variable that is not closed
+std::vector<std::string> arguments; // argv[1..]
 
 struct injected_failure {
     file_op op;
@@ -90,7 +90,9 @@ enum class io_context { read, write, other };
 
 // ---- Assignment and lookup ---------------------------------------------------
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_blind(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -113,7 +115,9 @@ std::string base_part(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-const char* dir_for_open(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+const char* dir_for_open(const std::string& dir) {
+    return dir.empty() ? "." : dir.c_str();
+}
 
 std::string join(const std::string& dir, const std::string& base) {
     if (dir.empty()) return base;
@@ -250,7 +254,8 @@ void check_writable(text_file& file) {
 
 void set_command_line(int argc, char** argv) {
     arguments.clear();
-    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+        arguments.emplace_back(argv[i]);
 }
 
 std::string first_argument() {
@@ -336,7 +341,8 @@ unsigned char file_read_refill(text_file& file) {
 
 void file_create(text_file& file) {
     close_quietly(file);
-    if (int number = 0; take_injected(file_op::create, file, number)) fatal(number, "creating", file);
+    if (int number = 0; take_injected(file_op::create, file, number))
+        fatal(number, "creating", file);
     std::string host = resolve(file.name);
     int fd;
     do fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -384,7 +390,7 @@ void file_write_text(text_file& file, std::string_view text) {
     }
 }
 
-void file_write_blanks(text_file& file, std::size_t count) {
+void file_write_blanks_checked(text_file& file, std::size_t count) {
     check_writable(file);
     while (count > 0) {
         if (file.filled == file_buffer_size) write_out_or_fail(file);
@@ -426,10 +432,12 @@ void file_close(text_file& file) {
 }
 
 void file_delete(text_file& file) {
-    if (int number = 0; take_injected(file_op::erase, file, number)) fatal(number, "deleting", file);
+    if (int number = 0; take_injected(file_op::erase, file, number))
+        fatal(number, "deleting", file);
     if (file.state != file_state::closed) release(file);
     std::string host = resolve(file.name);
-    if (::unlink(host.c_str()) != 0) fatal(host_error_number(errno, io_context::other, host), "deleting", file);
+    if (::unlink(host.c_str()) != 0)
+        fatal(host_error_number(errno, io_context::other, host), "deleting", file);
     file.host_name = host;
     forget_identity(file);
 }
@@ -492,7 +500,8 @@ int rename_no_replace(const std::string& source, const std::string& target) {
 #ifdef __linux__
     // No hard links on this filesystem (or a directory): rename atomically
     // without replacing.
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
     err = errno;
     if (err == EEXIST) return 5;
     // The filesystem cannot rename without replacing either: refuse.
@@ -561,18 +570,41 @@ int host_error_number(int err, io_context context, const std::string& name) {
         if (!dir.empty() && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return 3;
         return 2;
     }
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case EROFS:
-    case EEXIST: case EBUSY: case ETXTBSY: case EMLINK: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EINVAL: return 12;
-    case ENXIO: case ENODEV: return 15;
-    case EXDEV: return 17;
-    case EIO: return context == io_context::read ? 100 : context == io_context::write ? 101 : 31;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
-    default: return 31;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case EBUSY:
+    case ETXTBSY:
+    case EMLINK:
+        return 5;
+    case EBADF:
+        return 6;
+    case ENOMEM:
+        return 8;
+    case EINVAL:
+        return 12;
+    case ENXIO:
+    case ENODEV:
+        return 15;
+    case EXDEV:
+        return 17;
+    case EIO:
+        return context == io_context::read ? 100 : context == io_context::write ? 101 : 31;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 101;
+    default:
+        return 31;
     }
 }
 
@@ -582,12 +614,14 @@ int host_error_number(int err, io_context context, const std::string& name) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", number);
     std::string report = std::string("Runtime error ") + digits + " at " + doing + " " +
-                         (file.name.empty() ? std::string("a file without a name") : file.name) + ".";
+                         (file.name.empty() ? std::string("a file without a name") : file.name) +
+                         ".";
     put_text(report);
     put_line_end();
     if (!::isatty(1)) {
         report += '\n';
-        [[maybe_unused]] int err = write_all(2, reinterpret_cast<const unsigned char*>(report.data()), report.size());
+        [[maybe_unused]] int err =
+            write_all(2, reinterpret_cast<const unsigned char*>(report.data()), report.size());
     }
     exit_run(number);
 }
@@ -637,6 +671,7 @@ bool take_injected(file_op op, const text_file& file, int& number) {
         if (it->op == op && same_blind(it->name, file.name)) {
             number = it->number;
             injected.erase(it);
+            file_failure_waiting = !injected.empty();
             return true;
         }
     }
@@ -645,13 +680,21 @@ bool take_injected(file_op op, const text_file& file, int& number) {
 
 } // namespace
 
+bool file_failure_waiting = false;
+
 void inject_file_failure(file_op op, std::string_view name, int error_number) {
     injected.push_back({op, std::string(name), error_number});
+    file_failure_waiting = true;
 }
 
-void clear_file_failures() { injected.clear(); }
+void clear_file_failures() {
+    injected.clear();
+    file_failure_waiting = false;
+}
 
-void set_exit_hook(exit_hook hook) { installed_hook = hook; }
+void set_exit_hook(exit_hook hook) {
+    installed_hook = hook;
+}
 
 // ---- Memory seam -------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,22 +27,22 @@ enum class file_state : unsigned char { closed, reading, writing };
 
 // A file variable. Bind it with file_assign before anything else.
 struct text_file {
-    std::string name;          // bound name, at most 79 characters
-    std::string host_name;     // the name the file was found under (case-blind match)
+    std::string name;      // bound name, at most 79 characters
+    std::string host_name; // the name the file was found under (case-blind match)
     file_state state = file_state::closed;
-    int fd = -1;               // host descriptor while open
+    int fd = -1;                             // host descriptor while open
     std::unique_ptr<unsigned char[]> buffer; // file_buffer_size bytes while open
-    std::size_t next = 0;      // reading: index of the next byte to hand out
-    std::size_t filled = 0;    // reading: bytes held; writing: bytes waiting
-    bool data_ended = false;   // reading: the host has no more bytes
-    bool identity_known = false; // the two fields below hold the opened file's identity
-    unsigned long long host_device = 0; // st_dev of the file opened last
-    unsigned long long host_inode = 0;  // st_ino of the file opened last
+    std::size_t next = 0;                    // reading: index of the next byte to hand out
+    std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
+    bool data_ended = false;                 // reading: the host has no more bytes
+    bool identity_known = false;             // the two fields below hold the opened file's identity
+    unsigned long long host_device = 0;      // st_dev of the file opened last
+    unsigned long long host_inode = 0;       // st_ino of the file opened last
     // Set only through the memory seam below: bytes read from memory instead
     // of a host file, or written to a string.
     const unsigned char* memory_source = nullptr;
-    std::size_t memory_size = 0;     // bytes at memory_source
-    std::size_t memory_taken = 0;    // bytes of them handed to the buffer
+    std::size_t memory_size = 0;  // bytes at memory_source
+    std::size_t memory_taken = 0; // bytes of them handed to the buffer
     std::string* memory_sink = nullptr;
 };
 
@@ -54,22 +55,27 @@ std::string first_argument();
 
 // ---- File operations -------------------------------------------------------
 
-void file_assign(text_file& file, std::string_view name); // never fails
-void file_open_read(text_file& file);                     // caught
-void file_create(text_file& file);                        // fatal
+void file_assign(text_file& file, std::string_view name);     // never fails
+void file_open_read(text_file& file);                         // caught
+void file_create(text_file& file);                            // fatal
 void file_write_text(text_file& file, std::string_view text); // fatal
-void file_write_blanks(text_file& file, std::size_t count);   // fatal
-void file_close(text_file& file);                              // caught
-void file_delete(text_file& file);                             // fatal
-void file_rename(text_file& file, std::string_view new_name);  // caught
+// file_write_blanks (below, fatal) appends that many blanks.
+void file_close(text_file& file);                             // caught
+void file_delete(text_file& file);                            // fatal
+void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();
 // True when both variables have opened the very same host file (the same
 // device and inode), whatever names they found it under.
 bool file_same_host_file(const text_file& a, const text_file& b);
 
-// Slow paths of the two byte operations below.
+// Slow paths of the inline operations below.
 unsigned char file_read_refill(text_file& file);
 void file_write_flush_and_put(text_file& file, unsigned char byte);
+void file_write_blanks_checked(text_file& file, std::size_t count);
+
+// True while an injected failure (test seams, at the end) waits to fire: the
+// fast paths then leave every write to the slow path, which fires it.
+extern bool file_failure_waiting;
 
 // The next byte, unchanged; at the end of the data 26, without advancing, so
 // every later call gives 26 again. Fatal on failure.
@@ -85,6 +91,55 @@ inline void file_write_char(text_file& file, unsigned char byte) {
         return;
     }
     file_write_flush_and_put(file, byte);
+}
+
+// Appends the blanks. Fatal on failure. When the variable is open for
+// writing, no injected failure waits and the buffer has room for them, the
+// slow path's checks would pass and it would write nothing out: the blanks
+// only go into the buffer, and that is all the fast path does.
+inline void file_write_blanks(text_file& file, std::size_t count) {
+    if (file.state == file_state::writing && !file_failure_waiting &&
+        count <= file_buffer_size - file.filled) {
+        std::memset(file.buffer.get() + file.filled, ' ', count);
+        file.filled += count;
+        return;
+    }
+    file_write_blanks_checked(file, count);
+}
+
+// The bytes that file_read_char would give next without going to the host:
+// those already in the buffer. A reader that handles a run of bytes alike
+// takes them from here and then hands them out with file_read_skip, which is
+// the same as that many calls of file_read_char (none of which would refill).
+// Empty for a variable that is not open for reading, or whose buffer is used
+// up; file_read_char then does the refill, the checks and the errors.
+inline const unsigned char* file_read_ahead(const text_file& file, std::size_t& count) {
+    count = file.next < file.filled ? file.filled - file.next : 0;
+    return file.buffer.get() + (count > 0 ? file.next : 0);
+}
+inline void file_read_skip(text_file& file, std::size_t count) {
+    file.next += count;
+}
+
+// The same as file_write_char for each of the bytes in turn: what fits in the
+// buffer is copied at once, and a byte that finds the buffer full (or the
+// variable not open for writing) takes file_write_char's slow path, with its
+// checks, injected failures and write-out, just where that byte would.
+inline void file_write_chars(text_file& file, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        if (file.state == file_state::writing && file.filled < file_buffer_size) {
+            const std::size_t room = file_buffer_size - file.filled;
+            const std::size_t part = count < room ? count : room;
+            std::memcpy(file.buffer.get() + file.filled, bytes, part);
+            file.filled += part;
+            bytes += part;
+            count -= part;
+        } else {
+            file_write_flush_and_put(file, *bytes);
+            ++bytes;
+            --count;
+        }
+    }
 }
 
 // ---- End of the run --------------------------------------------------------

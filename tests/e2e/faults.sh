@@ -38,7 +38,7 @@ at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 header_fields() { printf '%s|%s' "$(columns "$(row "$log" 7)" 27 39)" "$(columns "$(row "$log" 7)" 54 67)"; }
 
 # ---- file.out is a directory -------------------------------------------------
-# Creating file.out is fatal (Part 1.2): the run ends before anything is
+# Creating file.out is fatal: the run ends before anything is
 # written or renamed.
 dir=$(scratch)
 printf '%s' "$SOURCE" >"$dir/T.PRG"
@@ -65,7 +65,7 @@ check "source a directory: its content kept" inside "$(cat "$dir/D.PRG/keep")"
 
 # ---- file.in is a directory ------------------------------------------------------
 # It cannot be opened, so it is not deleted; both renames fail because the
-# names are taken (Part 2.2). The source keeps its name and bytes, the
+# names are taken. The source keeps its name and bytes, the
 # reformatted text stays in file.out.
 dir=$(scratch)
 printf '%s' "$SOURCE" >"$dir/T.PRG"
@@ -94,7 +94,7 @@ check "path: result" "No discrepancies found." "$(at 21 21 79)"
 check "path: the header fields" "file.in|sub/T.prg" "$(header_fields | sed 's/ *|/|/; s/ *$//')"
 
 # A path that starts with a '.' fails the file-name test: the first '.' is
-# not followed by PRG (Part 2.2, step 3). Nothing is renamed.
+# not followed by PRG. Nothing is renamed.
 dir=$(scratch)
 mkdir "$dir/work"
 printf '%s' "$SOURCE" >"$dir/U.PRG"

@@ -8,12 +8,15 @@ namespace {
 
 TEST(TextFileMemory, ReadsEveryByteThenTheEndCharacter) {
     install_throwing_exit_hook();
-    const std::string bytes = std::string("A\x1a" "B") + std::string(3 * file_buffer_size, 'x');
+    const std::string bytes = std::string("A\x1a"
+                                          "B") +
+                              std::string(3 * file_buffer_size, 'x');
     text_file f;
     file_assign(f, "memory");
     file_open_memory(f, bytes);
     std::string read;
-    for (std::size_t i = 0; i < bytes.size(); ++i) read.push_back(static_cast<char>(file_read_char(f)));
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        read.push_back(static_cast<char>(file_read_char(f)));
     EXPECT_EQ(read, bytes);
     EXPECT_EQ(file_read_char(f), end_of_input);
     EXPECT_EQ(file_read_char(f), end_of_input);

@@ -22,12 +22,13 @@ struct exit_called {
     int code;
 };
 
-[[noreturn]] void throwing_hook(int code) { throw exit_called{code}; }
+[[noreturn]] void throwing_hook(int code) {
+    throw exit_called{code};
+}
 
 // Runs an operation that should end the run; its exit code, or -1 when the
 // run did not end.
-template <class Operation>
-int exit_code_of(Operation&& operation) {
+template <class Operation> int exit_code_of(Operation&& operation) {
     try {
         operation();
     } catch (const exit_called& e) {
@@ -66,7 +67,7 @@ std::size_t size_on_disk(const char* name) {
 }
 
 class TextFile : public ::testing::Test {
-protected:
+  protected:
     scratch_dir dir;
     text_file a, b;
 
@@ -156,11 +157,11 @@ TEST_P(TextFileReadTable, GivesEveryByteThen26ForEver) {
     EXPECT_EQ(last_io_error(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextFileReadTable,
-                         ::testing::Values(read_case{bytes_of({65, 26, 66}), bytes_of({65, 26, 66})},
-                                           read_case{"", ""},
-                                           read_case{bytes_of({13, 10, 26, 0, 255}), bytes_of({13, 10, 26, 0, 255})},
-                                           read_case{"x", "x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFileReadTable,
+    ::testing::Values(read_case{bytes_of({65, 26, 66}), bytes_of({65, 26, 66})}, read_case{"", ""},
+                      read_case{bytes_of({13, 10, 26, 0, 255}), bytes_of({13, 10, 26, 0, 255})},
+                      read_case{"x", "x"}));
 
 using TextFileRead = TextFile;
 
@@ -252,7 +253,8 @@ struct open_failure_case {
     int number;
 };
 
-class TextFileOpenFailure : public TextFile, public ::testing::WithParamInterface<open_failure_case> {};
+class TextFileOpenFailure : public TextFile,
+                            public ::testing::WithParamInterface<open_failure_case> {};
 
 TEST_P(TextFileOpenFailure, StoresTheNumberAndStaysClosed) {
     fs::create_directory("adir");
@@ -265,13 +267,12 @@ TEST_P(TextFileOpenFailure, StoresTheNumberAndStaysClosed) {
     EXPECT_EQ(a.fd, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextFileOpenFailure,
-                         ::testing::Values(open_failure_case{"", 2}, open_failure_case{"missing.prg", 2},
-                                           open_failure_case{"nodir/x.prg", 3},
-                                           open_failure_case{"no/dir/x.prg", 3},
-                                           open_failure_case{"adir", 5}, open_failure_case{"ADIR", 5},
-                                           open_failure_case{"afile/x", 3},
-                                           open_failure_case{"adir/missing", 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFileOpenFailure,
+    ::testing::Values(open_failure_case{"", 2}, open_failure_case{"missing.prg", 2},
+                      open_failure_case{"nodir/x.prg", 3}, open_failure_case{"no/dir/x.prg", 3},
+                      open_failure_case{"adir", 5}, open_failure_case{"ADIR", 5},
+                      open_failure_case{"afile/x", 3}, open_failure_case{"adir/missing", 2}));
 
 TEST_F(TextFileOpen, UnreadableFileGives5) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
@@ -359,10 +360,13 @@ TEST_P(TextFileWriteTable, BytesReachTheFileAfterClose) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, TextFileWriteTable,
     ::testing::Values(write_case{0, write_way::chars}, write_case{1, write_way::chars},
-                      write_case{file_buffer_size - 1, write_way::chars}, write_case{file_buffer_size, write_way::chars},
+                      write_case{file_buffer_size - 1, write_way::chars},
+                      write_case{file_buffer_size, write_way::chars},
                       write_case{file_buffer_size + 1, write_way::chars},
-                      write_case{2 * file_buffer_size + 3, write_way::chars}, write_case{0, write_way::text},
-                      write_case{file_buffer_size - 1, write_way::text}, write_case{file_buffer_size, write_way::text},
+                      write_case{2 * file_buffer_size + 3, write_way::chars},
+                      write_case{0, write_way::text},
+                      write_case{file_buffer_size - 1, write_way::text},
+                      write_case{file_buffer_size, write_way::text},
                       write_case{file_buffer_size + 1, write_way::text},
                       write_case{3 * file_buffer_size + 5, write_way::text},
                       write_case{file_buffer_size + 1, write_way::mixed},
@@ -670,7 +674,8 @@ struct rename_clash_case {
     std::string target;
 };
 
-class TextFileRenameClash : public TextFile, public ::testing::WithParamInterface<rename_clash_case> {};
+class TextFileRenameClash : public TextFile,
+                            public ::testing::WithParamInterface<rename_clash_case> {};
 
 TEST_P(TextFileRenameClash, FailsWith5AndChangesNeitherFile) {
     dir.write("file.out", "new text");

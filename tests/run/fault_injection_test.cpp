@@ -86,7 +86,7 @@ std::string large_source() {
 }
 
 // An ENDIF on an empty stack is no structure error, but its count is: the
-// marker then goes to file.out only at the end (Part 2.2, step 5), through
+// marker then goes to file.out only at the end, through
 // the write that the seam makes fail there.
 const std::string count_error_only = "ENDIF\r\nx = 1\r\n";
 
