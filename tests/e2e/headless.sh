@@ -102,4 +102,18 @@ for name in file.out FILE.OUT; do
     check "$name as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/$name")"
 done
 
+# ---- A source that is file.in itself ---------------------------------------------------------
+# Reached through a path whose first '.' passes the name test. Deleting the
+# old file.in would delete the source; it stays, and both renames fail.
+dir=$(scratch)
+mkdir "$dir/a.p"
+printf 'IF x\r\nENDIF\r\n' >"$dir/file.in"
+(cd "$dir" && "$VORN" a.p/../file.in </dev/null >log 2>err)
+check "file.in as the source: the run ends normally" 0 $?
+check "file.in as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.in")"
+check "file.in as the source: the reformatted text stays in file.out" \
+    "$(printf 'IF x\r\nENDIF\r\n\x1a\x1a' | od -c)" "$(od -c <"$dir/file.out")"
+check "file.in as the source: discrepancies reported" "Discrepancies found as shown." \
+    "$(columns "$(row "$dir/log" 20)" 14 42)"
+
 finish
