@@ -18,16 +18,13 @@ constexpr unsigned char carriage_return = 13;
 // An asterisk line whose CR stands at position 41 or later (40 characters and
 // more) is neither analysed nor indented; a shorter one is treated as code.
 constexpr std::size_t long_line_position = 41;
-constexpr std::size_t cr_search_end = 239;
 
-// Step 3 of the formatter looks for the first of positions 1 to 239 that holds
-// CR or the end-of-input character (240 when none does; an LF does not stop
-// it, so on a line ended by a lone LF it runs on over what lies behind the
-// line) and compares it with 41. That is the same as asking whether one of
-// positions 1 to 40 holds either, so the search looks no further.
+// Whether the first of positions 1 to 239 holding CR or the end-of-input
+// character stands before position 41. An LF does not stop the search, so on
+// a line ended by a lone LF it runs on over what lies behind the line. Only
+// positions 1 to 40 can answer yes, so the search looks no further.
 bool cr_or_end_before_long_line() {
     const auto& buf = run_state.line_buf;
-    static_assert(long_line_position <= cr_search_end);
     for (std::size_t p = 1; p < long_line_position; ++p)
         if (buf[p] == carriage_return || buf[p] == end_of_input) return true;
     return false;
