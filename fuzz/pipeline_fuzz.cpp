@@ -3,13 +3,16 @@
 // main loop runs it. Besides the sanitizers' own checks it asks, after every
 // input, that no byte was lost or invented (pipeline_oracle.h), that the
 // reader counted every eighth bit it stripped, and that the structure marker
-// stands in the output exactly when a structure error was found.
+// stands in the output exactly when a structure error was found. And it runs
+// the byte-at-a-time model of the pipeline (tests/support/reference_pipeline)
+// over the same bytes, which must give the same file.out, state and screen.
 //
 // Built with -DVORN_FUZZ=ON by clang; fuzz/run.sh builds and runs it.
 #include "format/format_line.h"
 #include "input/read_line.h"
 #include "pipeline_oracle.h"
 #include "run/run_state.h"
+#include "support/reference_pipeline.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +57,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+void check_against_model(std::string_view source) {
+    const pipeline_result program = run_program_pipeline(source);
+    const pipeline_result model = run_reference_pipeline(source);
+    if (program.output != model.output) finding("file.out differs from the model's");
+    if (program.state != model.state)
+        finding("the state differs from the model's:\n" + program.state + "model:\n" + model.state);
+    if (program.screen != model.screen) finding("the screen differs from the model's");
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
+    check_against_model(source);
     const std::string output = run_pipeline(source);
 
     const long long stripped = pipeline_oracle::high_bytes_read(source);

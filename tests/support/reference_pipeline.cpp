@@ -1,0 +1,193 @@
+#include "support/reference_pipeline.h"
+
+#include "analysis/analyse_line.h"
+#include "format/format_line.h"
+#include "input/read_line.h"
+#include "run/run_state.h"
+#include "screens/progress_screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr unsigned char blank = ' ';
+constexpr unsigned char line_feed = 10;
+constexpr unsigned char carriage_return = 13;
+
+// ---- Reader -------------------------------------------------------------------
+
+unsigned char strip_eighth_bit(unsigned char c) {
+    if (c <= 127) return c;
+    ++run_state.n_stripped;
+    go_to(screen_pos::count_column, screen_pos::stripped_row);
+    put_int(run_state.n_stripped);
+    return static_cast<unsigned char>(c - 128);
+}
+
+void make_room(std::size_t position) {
+    auto& buf = run_state.line_buf;
+    if (position + 3 > buf.size()) buf.resize(std::max(buf.size() * 2, position + 3), blank);
+}
+
+std::size_t read_characters(std::size_t start) {
+    auto& s = run_state;
+    std::size_t i = start;
+    for (;;) {
+        if (!s.skipping_blanks) ++i;
+        s.ch = strip_eighth_bit(file_read_char(s.filvar_1));
+        if (s.ch != blank) s.skipping_blanks = false;
+        if (s.skipping_blanks && s.in_text) ++s.lead_blanks;
+        make_room(i);
+        s.line_buf[i] = s.ch;
+        if (s.ch == line_feed || s.ch == end_of_input) return i;
+    }
+}
+
+bool ends_removal(unsigned char c) {
+    return c == line_feed || c == carriage_return || c == end_of_input;
+}
+
+void remove_old_marker(std::size_t start, std::size_t end) {
+    auto& buf = run_state.line_buf;
+    for (std::size_t k = start;;) {
+        if (k >= 1 && buf[k] == '~' && k + 2 <= end && buf[k + 2] == '<') {
+            buf[k - 1] = buf[end - 1];
+            buf[k] = buf[end];
+            return;
+        }
+        ++k;
+        if (k > end || ends_removal(buf[k])) return;
+    }
+}
+
+void trim_trailing_blanks(std::size_t end) {
+    auto& buf = run_state.line_buf;
+    if (end < 2 || buf[end] != line_feed || buf[end - 1] != carriage_return ||
+        buf[end - 2] != blank)
+        return;
+    std::size_t p = end - 2;
+    while (p > 0 && buf[p] == blank) --p;
+    buf[p + 1] = carriage_return;
+    buf[p + 2] = line_feed;
+}
+
+// ---- Formatter ------------------------------------------------------------------
+
+void classify_line() {
+    auto& s = run_state;
+    std::size_t first = 240;
+    for (std::size_t p = 1; p <= 239; ++p)
+        if (s.line_buf[p] == carriage_return || s.line_buf[p] == end_of_input) {
+            first = p;
+            break;
+        }
+    s.skip_line = s.line_buf[1] == '*' || s.continued;
+    if (first < 41 && !s.continued) s.skip_line = false;
+    s.continued = false;
+}
+
+void write_blanks(counter n) {
+    for (counter k = 0; k < n; ++k) file_write_char(run_state.filvar_2, blank);
+}
+
+void write_marker_if_due() {
+    auto& s = run_state;
+    if (s.struct_error && s.mark_allowed) {
+        file_write_text(s.filvar_2, structure_marker);
+        s.mark_allowed = false;
+    }
+}
+
+void write_characters() {
+    auto& s = run_state;
+    for (std::size_t p = 1;; ++p) {
+        const unsigned char c = s.line_buf[p];
+        const bool line_end = c == line_feed || c == end_of_input;
+        if (line_end || c == carriage_return) write_marker_if_due();
+        if (c != end_of_input) file_write_char(s.filvar_2, c);
+        if (c == ';') s.continued = true;
+        if (line_end) return;
+    }
+}
+
+// ---- Whole passes -------------------------------------------------------------------
+
+std::string state_text() {
+    const auto& s = run_state;
+    std::ostringstream out;
+    out << "do_while " << s.n_do_while << " enddo " << s.n_enddo << " do_case " << s.n_do_case
+        << " endcase " << s.n_endcase << " if " << s.n_if << " endif " << s.n_endif << " text "
+        << s.n_text << " endtext " << s.n_endtext << " stripped " << s.n_stripped << "\n"
+        << "indent " << s.indent << " level " << s.stack_level << " lead " << s.lead_blanks
+        << " ch " << int{s.ch} << "\n"
+        << "flags " << s.skip_line << s.struct_error << s.opens_block << s.case_label << s.else_line
+        << s.text_opened << s.in_text << s.count_error << s.bits_stripped << s.continued
+        << s.mark_allowed << s.case_misplaced << s.input_ended << s.skipping_blanks << "\n";
+    for (const stack_tag& tag : s.tag_stack_below) out << "'" << tag << "'";
+    out << " |";
+    for (const stack_tag& tag : s.tag_stack) out << "'" << tag << "'";
+    // The whole line buffer: position 0 and what lies beyond position 240 are
+    // never reset, so a later line can see them.
+    out << "\nline_buf " << std::string(s.line_buf.begin(), s.line_buf.end()) << "\n";
+    return out.str();
+}
+
+pipeline_result run_pipeline(std::string_view source, void (*read)(), void (*format)()) {
+    console_start_in_memory("");
+    init_run_state();
+    pipeline_result result;
+    file_open_memory(run_state.filvar_1, source);
+    file_create_memory(run_state.filvar_2, result.output);
+    while (!run_state.input_ended) {
+        read();
+        format();
+    }
+    file_close(run_state.filvar_2);
+    file_close(run_state.filvar_1);
+    last_io_error();
+    result.state = state_text();
+    result.screen = console_dump();
+    return result;
+}
+
+} // namespace
+
+void reference_read_line() {
+    auto& s = run_state;
+    std::memset(s.line_buf.data() + 1, blank, line_reset_end);
+    s.lead_blanks = 0;
+    const std::size_t start = s.continued ? 0 : 1;
+    s.skipping_blanks = !s.continued;
+    const std::size_t end = read_characters(start);
+    if (s.ch == end_of_input) s.input_ended = true;
+    remove_old_marker(start, end);
+    if (s.ch != end_of_input) trim_trailing_blanks(end);
+}
+
+void reference_format_line() {
+    auto& s = run_state;
+    s.opens_block = false;
+    classify_line();
+    if (!s.skip_line) {
+        analyse_line();
+        if (!s.in_text) {
+            if (s.text_opened) s.in_text = true;
+            counter depth = s.indent;
+            if ((s.case_label || s.else_line) && depth > 3) depth -= 3;
+            write_blanks(depth - 1);
+        }
+    }
+    if (s.in_text && s.lead_blanks > 1) write_blanks(s.lead_blanks);
+    write_characters();
+    if (s.opens_block) s.indent += 3;
+}
+
+pipeline_result run_program_pipeline(std::string_view source) {
+    return run_pipeline(source, read_line, format_line);
+}
+
+pipeline_result run_reference_pipeline(std::string_view source) {
+    return run_pipeline(source, reference_read_line, reference_format_line);
+}
