@@ -96,6 +96,13 @@ std::size_t written_run(const unsigned char* p, std::size_t n, bool marker_due, 
 // it finds mark_allowed as the scan at the start of the analysis left it.
 void write_characters(bool tilde_scan) {
     auto& s = run_state;
+    // A line the reader took in one piece holds no '~' for the scan to find,
+    // and unless the marker is due it is only written.
+    if (s.line_plain && !(s.struct_error && s.mark_allowed)) {
+        file_write_chars(s.filvar_2, s.line_buf.data() + 1, s.line_end);
+        if (s.line_semicolon) s.continued = true;
+        return;
+    }
     const unsigned char* buf = s.line_buf.data();
     const std::size_t size = s.line_buf.size();
     tilde_scan = tilde_scan && s.mark_allowed; // else the scan could change nothing

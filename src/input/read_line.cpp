@@ -47,6 +47,56 @@ void make_room(std::size_t position) {
     if (position + 3 > buf.size()) buf.resize(std::max(buf.size() * 2, position + 3), blank);
 }
 
+// ---- A plain line in one piece ------------------------------------------------
+//
+// Most lines stand whole in the file's buffer and hold no byte that needs a
+// turn of its own (see is_plain): no eighth bit, no '~', no 26, and an LF
+// that ends them. Such a line is taken at once: its leading blanks are passed
+// over when they are being skipped, and the rest, LF and all, is copied to
+// position 1. The turns would leave the same: every blank stored at the start
+// position and overwritten by the first character after them, which lands at
+// position 1 (on a continuation line too, whose turns start by stepping from
+// 0 to 1), the blanks counted inside a TEXT block, the LF the last character.
+
+// The position of the LF that ends a line of n bytes at src (its LF the
+// last), once trim_trailing_blanks has done with it; told from the source's
+// bytes, which are not the ones just stored. See trim_trailing_blanks for the
+// rule; a line of two bytes, CR LF, would be trimmed only down to itself.
+std::size_t trimmed_end(const unsigned char* src, std::size_t n) {
+    if (n < 3 || src[n - 2] != carriage_return || src[n - 3] != blank) return n;
+    std::size_t kept = n - 3; // bytes in front of the blank that may stay
+    while (kept > 0 && src[kept - 1] == blank) --kept;
+    return kept + 2;
+}
+
+// True when the line was taken; nothing is read otherwise.
+bool take_plain_line() {
+    auto& s = run_state;
+    std::size_t count = 0;
+    const unsigned char* bytes = file_read_ahead(s.filvar_1, count);
+    const std::size_t lead = s.skipping_blanks ? count_leading(bytes, count, blank) : 0;
+    // make_room keeps the line's last position at most at size - 3.
+    const std::size_t limit = std::min(count - lead, s.line_buf.size() - 3);
+    const unsigned char* src = bytes + lead;
+    bool semicolon = false;
+    const std::size_t n = find_line_stop_noting<'~', ';'>(src, limit, semicolon);
+    if (n == limit || src[n] != line_feed) return false;
+    unsigned char* buf = s.line_buf.data();
+    std::memcpy(buf + 1, src, n + 1);
+    const std::size_t end = trimmed_end(src, n + 1);
+    if (end != n + 1) {
+        buf[end - 1] = carriage_return;
+        buf[end] = line_feed;
+    }
+    file_read_skip(s.filvar_1, lead + n + 1);
+    if (s.in_text) s.lead_blanks = static_cast<counter>(lead);
+    s.skipping_blanks = false;
+    s.ch = line_feed;
+    s.line_semicolon = semicolon;
+    s.line_end = end;
+    return true;
+}
+
 // ---- The reading loop ----------------------------------------------------------
 //
 // reading_turn is the reading loop itself, one byte a turn. In front of it, two
@@ -180,6 +230,8 @@ void read_line() {
     reset_line_buf();
     const std::size_t start = s.continued ? 0 : 1;
     s.skipping_blanks = !s.continued;
+    s.line_plain = take_plain_line();
+    if (s.line_plain) return;
     bool tilde_read = false;
     const std::size_t end = read_characters(start, tilde_read);
     if (s.ch == end_of_input) s.input_ended = true;

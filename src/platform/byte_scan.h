@@ -121,3 +121,40 @@ inline std::size_t count_leading(const unsigned char* p, std::size_t n, unsigned
     while (k < n && p[k] == b) ++k;
     return k;
 }
+
+// find_line_stop, which also tells whether a Noted byte stands in front of
+// the stop (or anywhere, when there is none). A word's test for Noted may
+// give bits above a Noted byte but none without one below them, so the bits
+// in front of the stop are there exactly when a Noted byte is.
+template <unsigned From, unsigned char Noted>
+inline std::size_t find_line_stop_noting(const unsigned char* p, std::size_t n, bool& noted) {
+    using namespace byte_scan_detail;
+    static_assert(From >= 1 && From <= 256);
+    auto is_stop = [](unsigned char c) {
+        if constexpr (From <= 128)
+            if (c >= From) return true;
+        return c == 10 || c == 26;
+    };
+    std::uint64_t seen = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const std::uint64_t w = load_word(p + k);
+        std::uint64_t hits = line_ends(w);
+        if constexpr (From <= 128) hits |= bytes_from(w, From);
+        const std::uint64_t notes = bytes_equal(w, Noted);
+        if (hits != 0) {
+            const std::size_t first = first_hit(p + k, hits, is_stop);
+            if constexpr (std::endian::native == std::endian::little) {
+                seen |= notes & ((std::uint64_t{1} << (8 * first)) - 1);
+            } else {
+                for (std::size_t j = 0; j < first; ++j) seen |= p[k + j] == Noted;
+            }
+            noted = seen != 0;
+            return k + first;
+        }
+        seen |= notes;
+    }
+    for (; k < n && !is_stop(p[k]); ++k) seen |= p[k] == Noted;
+    noted = seen != 0;
+    return k;
+}

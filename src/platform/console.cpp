@@ -63,9 +63,13 @@ struct console_state {
     }
 };
 
+// One console for the whole program. A plain object rather than a function's
+// static, so that reaching it costs no guard check: every count on the
+// progress screen goes through here.
+console_state the_console;
+
 console_state& con() {
-    static console_state state;
-    return state;
+    return the_console;
 }
 
 std::int64_t now_ns() {
@@ -527,6 +531,9 @@ void put_text(std::string_view text) {
     for (char c : text) put_char(static_cast<unsigned char>(c));
 }
 
+// The counts on the progress screen change on every keyword line, so numbers
+// that fit on the cursor's row go in at once: the same cells and cursor as a
+// put_char for each, with the break and the clock looked at once for all.
 void put_int(std::int64_t value) {
     char digits[20];
     int n = 0;
@@ -537,6 +544,20 @@ void put_int(std::int64_t value) {
         magnitude /= 10;
     } while (magnitude > 0);
     if (value < 0) put_char('-');
+    console_state& s = con();
+    if (s.column + n - 1 < screen_columns) {
+        if (console_break_flag) take_break();
+        auto* cell = &s.cells[s.row - 1][s.column - 1];
+        for (int k = n; k > 0; --k) *cell++ = {static_cast<unsigned char>(digits[k - 1]), s.attr};
+        s.column += n;
+        s.dirty = true;
+        s.ops_left -= n;
+        if (s.ops_left <= 0) {
+            s.ops_left = check_interval;
+            draw_if_due();
+        }
+        return;
+    }
     while (n > 0) put_char(static_cast<unsigned char>(digits[--n]));
 }
 

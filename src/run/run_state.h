@@ -77,6 +77,13 @@ struct run_state_record {
     bool name_corrupt = false;    // file_name failed the extension check
     bool input_ended = false;     // the end-of-input character was read
     bool skipping_blanks = false; // the reader is still dropping leading blanks
+    // Set by read_line when it took the whole line in one piece: line_buf
+    // holds it from position 1 to its LF at line_end, with no '~' and no 26
+    // in it, and line_semicolon tells whether a ';' stands in it. The
+    // formatter then needs no scan of its own.
+    bool line_plain = false;
+    bool line_semicolon = false;
+    std::size_t line_end = 0;
 };
 
 extern run_state_record run_state;

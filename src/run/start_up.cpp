@@ -46,5 +46,7 @@ void init_run_state() {
     s.else_line = s.text_opened = s.in_text = s.count_error = false;
     s.bits_stripped = s.continued = s.case_misplaced = s.name_corrupt = false;
     s.input_ended = s.skipping_blanks = false;
+    s.line_plain = s.line_semicolon = false;
+    s.line_end = 0;
     s.mark_allowed = true;
 }

@@ -436,3 +436,29 @@ TEST_F(ConsoleScreen, MillionCounterUpdatesStayInMemory) {
 }
 
 } // namespace
+
+// A number that reaches the last column wraps as its digits one by one would:
+// the digit in column 80 moves the cursor to the next row, and the rest
+// follow there.
+TEST_F(ConsoleScreen, PutIntWrapsAtTheRightEdgeLikePutChar) {
+    for (const int column : {76, 77, 78}) {
+        console_start_in_memory("");
+        go_to(column, 9);
+        put_int(12345);
+        std::string expected_rows = console_row_text(9) + "|" + console_row_text(10);
+        const int expected_column = console_cursor_column();
+        const int expected_row = console_cursor_row();
+
+        console_start_in_memory("");
+        go_to(column, 9);
+        for (char c : std::string("12345")) put_char(static_cast<unsigned char>(c));
+        EXPECT_EQ(expected_rows, console_row_text(9) + "|" + console_row_text(10)) << column;
+        EXPECT_EQ(expected_column, console_cursor_column()) << column;
+        EXPECT_EQ(expected_row, console_cursor_row()) << column;
+    }
+    console_start_in_memory("");
+    go_to(77, 9);
+    put_int(12345);
+    EXPECT_EQ(console_row_text(9).substr(76), "1234");
+    EXPECT_EQ(console_row_text(10).substr(0, 1), "5");
+}
