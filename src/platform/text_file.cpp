@@ -49,13 +49,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -173,8 +177,99 @@ void unregister(text_file& file) {
     open_files.erase(std::remove(open_files.begin(), open_files.end(), &file), open_files.end());
 }
 
+// ---- Write-behind --------------------------------------------------------------
+//
+// file_close makes a written file durable with fsync, because the file is
+// about to take the source's name. On a big file that fsync would find every
+// byte still to be written to the disk, and the run would wait for all of it
+// at the end. So a file being written is flushed behind the writes instead:
+// after every write_behind_step bytes written out, a thread of its own calls
+// fdatasync on the descriptor while the run goes on, and the fsync at close
+// finds little left. A flush that fails is remembered and reported by
+// file_close, as the fsync's own failure would be (the kernel reports a failed
+// write-back once, so the fsync after it might not).
+//
+// One file at a time is flushed behind; Vorn writes only one.
+
+constexpr std::size_t write_behind_step = std::size_t{4} << 20;
+
+struct write_behind_state {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread worker;
+    const text_file* file = nullptr; // the file flushed behind, or none
+    int fd = -1;                     // its descriptor
+    bool flush_due = false;          // a flush was asked for and not yet started
+    bool stopping = false;           // the worker is to end
+    int error = 0;                   // errno of the first flush that failed
+    std::size_t unflushed = 0;       // bytes written out since the last flush was asked for
+};
+write_behind_state behind;
+
+// Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
+bool sync_failed(int result) {
+    return result != 0 && errno != EINVAL && errno != EROFS;
+}
+
+void write_behind_loop() {
+    std::unique_lock<std::mutex> guard(behind.lock);
+    for (;;) {
+        behind.wake.wait(guard, [] { return behind.flush_due || behind.stopping; });
+        if (behind.stopping) return; // the fsync at close does the rest
+        behind.flush_due = false;
+        const int fd = behind.fd;
+        guard.unlock();
+        const int failed = sync_failed(::fdatasync(fd)) ? errno : 0;
+        guard.lock();
+        if (failed != 0 && behind.error == 0) behind.error = failed;
+    }
+}
+
+// Called after each write-out of count bytes to a host file.
+void flush_behind(const text_file& file, std::size_t count) {
+    if (behind.file != nullptr && behind.file != &file) return;
+    behind.unflushed += count;
+    if (behind.unflushed < write_behind_step) return;
+    behind.unflushed = 0;
+    if (behind.file == nullptr) {
+        behind.file = &file;
+        behind.fd = file.fd;
+        try {
+            behind.worker = std::thread(write_behind_loop);
+        } catch (const std::system_error&) {
+            // No thread to be had: the fsync at close does all of it.
+            behind.file = nullptr;
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(behind.lock);
+        behind.flush_due = true;
+    }
+    behind.wake.notify_one();
+}
+
+// Ends the flushing behind the file, if any; 0 or the errno of a failed flush.
+int stop_flush_behind(const text_file& file) {
+    if (behind.file != &file) return 0;
+    {
+        std::lock_guard<std::mutex> guard(behind.lock);
+        behind.stopping = true;
+    }
+    behind.wake.notify_one();
+    behind.worker.join();
+    const int error = behind.error;
+    behind.file = nullptr;
+    behind.fd = -1;
+    behind.flush_due = behind.stopping = false;
+    behind.error = 0;
+    behind.unflushed = 0;
+    return error;
+}
+
 // Gives up the descriptor and buffer without writing anything; state closed.
 void release(text_file& file) {
+    stop_flush_behind(file);
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     file.state = file_state::closed;
@@ -232,6 +327,7 @@ int write_out(text_file& file) {
         return 0;
     }
     int err = write_all(file.fd, file.buffer.get(), file.filled);
+    if (err == 0) flush_behind(file, file.filled);
     file.filled = 0;
     return err;
 }
@@ -419,8 +515,9 @@ void file_close(text_file& file) {
     }
     if (file.state == file_state::writing) {
         err = write_out(file);
-        // Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
-        if (::fsync(file.fd) != 0 && err == 0 && errno != EINVAL && errno != EROFS) err = errno;
+        const int behind_err = stop_flush_behind(file);
+        if (sync_failed(::fsync(file.fd)) && err == 0) err = errno;
+        if (err == 0) err = behind_err;
     }
     if (::close(file.fd) != 0 && err == 0 && errno != EINTR) err = errno;
     file.fd = -1;

@@ -385,6 +385,40 @@ TEST_F(TextFileWrite, EveryByteValueUnchanged) {
     EXPECT_EQ(dir.read("file.out"), content + content);
 }
 
+// Big files are flushed to the disk behind the writes, every few MiB, by a
+// thread of their own; what reaches the file is the same, and a second big file
+// after the first is flushed as well.
+TEST_F(TextFileWrite, BigFilesWrittenOneAfterTheOtherReadBackExactly) {
+    const std::string content = pattern(13 * 1024 * 1024 + 7);
+    for (const char* name : {"file.out", "second.out"}) {
+        file_assign(a, name);
+        file_create(a);
+        for (std::size_t i = 0; i < content.size(); i += 1000)
+            file_write_text(a, std::string_view(content).substr(i, 1000));
+        file_close(a);
+        ASSERT_EQ(last_io_error(), 0) << name;
+        EXPECT_TRUE(dir.read(name) == content) << name;
+    }
+}
+
+// A run that ends while a big file is being written stops the flushing with
+// it, and the next file written is flushed afresh.
+TEST_F(TextFileWrite, ExitWhileABigFileIsWrittenStopsTheFlushing) {
+    const std::string content = pattern(9 * 1024 * 1024);
+    file_assign(a, "file.out");
+    file_create(a);
+    file_write_text(a, content);
+    EXPECT_THROW(exit_run(3), exit_called);
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(dir.read("file.out"), content);
+    file_assign(b, "again.out");
+    file_create(b);
+    file_write_text(b, content);
+    file_close(b);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_TRUE(dir.read("again.out") == content);
+}
+
 TEST_F(TextFileWrite, BlanksAcrossTheBufferBoundary) {
     file_assign(a, "file.out");
     file_create(a);
