@@ -9,6 +9,9 @@
 
 #include "screens/progress_screen.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
 constexpr unsigned char line_feed = 10;
@@ -194,15 +197,25 @@ void try_endtext() {
 
 // ---- Analysis of a line -----------------------------------------------------
 
-// Every keyword block starts by testing position 1 for its first letter: D
-// (DO WHILE, DO CASE), E (ENDDO, ELSE, ENDIF, ENDCASE, ENDTEXT), I (IF), C or O
-// (CASE, OTHERWISE), T (TEXT). On a line that starts with none of them, each
-// block fails that test, and all the ten do is clear else_line and
-// case_label.
-bool may_start_keyword() {
-    return letter_at(1, 'D') || letter_at(1, 'E') || letter_at(1, 'I') || letter_at(1, 'C') ||
-           letter_at(1, 'O') || letter_at(1, 'T');
-}
+// Every keyword block starts by testing position 1 for its first letter, in
+// either case: D (DO WHILE, DO CASE), E (ENDDO, ELSE, ENDIF, ENDCASE, ENDTEXT),
+// I (IF), C or O (CASE, OTHERWISE), T (TEXT). So on any line only the blocks
+// of its first letter can act; the others only clear else_line (ELSE) and
+// case_label (CASE), which every line has done. The blocks of one letter
+// still run in their order.
+enum class first_letter : unsigned char { none, d, e, i, c_or_o, t };
+
+constexpr std::array<first_letter, 256> first_letters = [] {
+    std::array<first_letter, 256> table{};
+    for (const auto& [letter, kind] :
+         {std::pair{'D', first_letter::d}, std::pair{'E', first_letter::e},
+          std::pair{'I', first_letter::i}, std::pair{'C', first_letter::c_or_o},
+          std::pair{'O', first_letter::c_or_o}, std::pair{'T', first_letter::t}}) {
+        table[static_cast<unsigned char>(letter)] = kind;
+        table[static_cast<unsigned char>(letter + ('a' - 'A'))] = kind;
+    }
+    return table;
+}();
 
 } // namespace
 
@@ -221,21 +234,33 @@ stack_tag& tag_at(counter level) {
 // All ten blocks run on every line; each sees the stack as the blocks before
 // it on the same line left it, so DO WHILE CASENUM < 10 opens two structures.
 void analyse_line_keywords() {
-    if (!may_start_keyword()) {
-        run_state.else_line = false;
-        run_state.case_label = false;
+    auto& s = run_state;
+    s.else_line = false;
+    s.case_label = false;
+    switch (first_letters[at(1)]) {
+    case first_letter::none:
+        return;
+    case first_letter::d:
+        try_do_while();
+        try_do_case();
+        return;
+    case first_letter::e:
+        try_enddo();
+        try_else();
+        try_endif();
+        try_endcase();
+        try_endtext();
+        return;
+    case first_letter::i:
+        try_if();
+        return;
+    case first_letter::c_or_o:
+        try_case();
+        return;
+    case first_letter::t:
+        try_text();
         return;
     }
-    try_do_while();
-    try_enddo();
-    try_if();
-    try_else();
-    try_endif();
-    try_do_case();
-    try_case();
-    try_endcase();
-    try_text();
-    try_endtext();
 }
 
 void analyse_line() {
