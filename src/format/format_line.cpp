@@ -99,7 +99,9 @@ void write_characters(bool tilde_scan) {
     // A line the reader took in one piece holds no '~' for the scan to find,
     // and unless the marker is due it is only written.
     if (s.line_plain && !(s.struct_error && s.mark_allowed)) {
-        file_write_chars(s.filvar_2, s.line_buf.data() + 1, s.line_end);
+        // line_buf holds at least 241 positions from position 1.
+        static_assert(file_write_piece <= line_buf_min_size - 1);
+        file_write_chars_padded(s.filvar_2, s.line_buf.data() + 1, s.line_end);
         if (s.line_semicolon) s.continued = true;
         return;
     }

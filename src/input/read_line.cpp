@@ -25,9 +25,7 @@ bool ends_removal(unsigned char c) {
 
 // Positions 1 to 240 become blanks for every line; 0 and 241 are left alone.
 void reset_line_buf() {
-    auto& buf = run_state.line_buf;
-    std::memset(buf.data() + 1, blank, line_reset_end);
-    run_state.lead_blanks = 0;
+    std::memset(run_state.line_buf.data() + 1, blank, line_reset_end);
 }
 
 // The eighth bit goes before any other test sees the character, so a
@@ -69,6 +67,26 @@ std::size_t trimmed_end(const unsigned char* src, std::size_t n) {
     return kept + 2;
 }
 
+// Puts the line, length bytes at src of which readable can be read, into
+// positions 1 on, with the rest of positions 1 to 240 blanks, as the reset and
+// the turns would leave them. A short line goes in as one piece of
+// short_line bytes (stores of a fixed size cost less than a call that looks at
+// the length), and the blanks go in after it, the first piece of them right
+// behind the line, over what the piece put there past its end.
+constexpr std::size_t short_line = 64;
+
+void store_plain_line(const unsigned char* src, std::size_t length, std::size_t readable) {
+    unsigned char* buf = run_state.line_buf.data();
+    if (length <= short_line && readable >= short_line) {
+        std::memcpy(buf + 1, src, short_line);
+        std::memset(buf + 1 + length, blank, short_line);
+        std::memset(buf + 1 + short_line, blank, line_reset_end - short_line);
+        return;
+    }
+    reset_line_buf();
+    std::memcpy(buf + 1, src, length);
+}
+
 // True when the line was taken; nothing is read otherwise.
 bool take_plain_line() {
     auto& s = run_state;
@@ -81,8 +99,8 @@ bool take_plain_line() {
     bool semicolon = false;
     const std::size_t n = find_line_stop_noting<'~', ';'>(src, limit, semicolon);
     if (n == limit || src[n] != line_feed) return false;
+    store_plain_line(src, n + 1, count - lead);
     unsigned char* buf = s.line_buf.data();
-    std::memcpy(buf + 1, src, n + 1);
     const std::size_t end = trimmed_end(src, n + 1);
     if (end != n + 1) {
         buf[end - 1] = carriage_return;
@@ -227,11 +245,12 @@ void trim_trailing_blanks(std::size_t end) {
 
 void read_line() {
     auto& s = run_state;
-    reset_line_buf();
+    s.lead_blanks = 0;
     const std::size_t start = s.continued ? 0 : 1;
     s.skipping_blanks = !s.continued;
     s.line_plain = take_plain_line();
     if (s.line_plain) return;
+    reset_line_buf();
     bool tilde_read = false;
     const std::size_t end = read_characters(start, tilde_read);
     if (s.ch == end_of_input) s.input_ended = true;

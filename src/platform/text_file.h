@@ -97,7 +97,20 @@ inline void file_write_char(text_file& file, unsigned char byte) {
 // writing, no injected failure waits and the buffer has room for them, the
 // slow path's checks would pass and it would write nothing out: the blanks
 // only go into the buffer, and that is all the fast path does.
+//
+// The fast paths below put a short write in as one piece of file_write_piece
+// bytes, whatever its length: a store of a fixed size costs less than a call
+// of memset or memcpy that has to look at the length first. What lands past
+// the written bytes is not written out; the next write covers it.
+inline constexpr std::size_t file_write_piece = 64;
+
 inline void file_write_blanks(text_file& file, std::size_t count) {
+    if (file.state == file_state::writing && !file_failure_waiting && count <= file_write_piece &&
+        file_write_piece <= file_buffer_size - file.filled) {
+        std::memset(file.buffer.get() + file.filled, ' ', file_write_piece);
+        file.filled += count;
+        return;
+    }
     if (file.state == file_state::writing && !file_failure_waiting &&
         count <= file_buffer_size - file.filled) {
         std::memset(file.buffer.get() + file.filled, ' ', count);
@@ -140,6 +153,19 @@ inline void file_write_chars(text_file& file, const unsigned char* bytes, std::s
             --count;
         }
     }
+}
+
+// file_write_chars for bytes that may be read up to file_write_piece bytes
+// from their start, whatever their count.
+inline void file_write_chars_padded(text_file& file, const unsigned char* bytes,
+                                    std::size_t count) {
+    if (file.state == file_state::writing && count <= file_write_piece &&
+        file_write_piece <= file_buffer_size - file.filled) {
+        std::memcpy(file.buffer.get() + file.filled, bytes, file_write_piece);
+        file.filled += count;
+        return;
+    }
+    file_write_chars(file, bytes, count);
 }
 
 // ---- End of the run --------------------------------------------------------
