@@ -24,10 +24,8 @@ constexpr std::size_t long_line_position = 41;
 // a line ended by a lone LF it runs on over what lies behind the line. Only
 // positions 1 to 40 can answer yes, so the search looks no further.
 bool cr_or_end_before_long_line() {
-    const auto& buf = run_state.line_buf;
-    for (std::size_t p = 1; p < long_line_position; ++p)
-        if (buf[p] == carriage_return || buf[p] == end_of_input) return true;
-    return false;
+    return holds_either<long_line_position - 1>(run_state.line_buf.data() + 1, carriage_return,
+                                                end_of_input);
 }
 
 // The CR search can only clear skip_line, and only when continued is clear:

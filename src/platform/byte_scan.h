@@ -158,3 +158,18 @@ inline std::size_t find_line_stop_noting(const unsigned char* p, std::size_t n, 
     noted = seen != 0;
     return k;
 }
+
+// Whether one of the N bytes at p is a or b. N is fixed, so the words are
+// tested one after the other with a single branch at the end.
+template <std::size_t N>
+inline bool holds_either(const unsigned char* p, unsigned char a, unsigned char b) {
+    using namespace byte_scan_detail;
+    std::uint64_t hits = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= N; k += 8) {
+        const std::uint64_t w = load_word(p + k);
+        hits |= bytes_equal(w, a) | bytes_equal(w, b);
+    }
+    for (; k < N; ++k) hits |= static_cast<std::uint64_t>(p[k] == a || p[k] == b);
+    return hits != 0;
+}
