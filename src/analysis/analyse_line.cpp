@@ -10,6 +10,7 @@
 #include "screens/progress_screen.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -217,6 +218,33 @@ constexpr std::array<first_letter, 256> first_letters = [] {
     return table;
 }();
 
+// False only when no block can act on the line: its first four characters
+// begin none of the keywords. Most lines are no keyword lines, and this tells
+// them with one branch that mostly goes the same way, where the first letter
+// alone would send a third of them on. The four characters are taken as one
+// number, position 1 lowest. Clearing bit 5 of each maps a letter of either
+// case to its upper case and no other character to a letter; setting the bits
+// in which CASE differs from OTHE lets both patterns (and a few others, which
+// the blocks then turn down) come out as one number.
+constexpr std::uint32_t four(char a, char b, char c, char d) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
+
+bool may_hold_keyword() {
+    const std::uint32_t chars = four(static_cast<char>(at(1)), static_cast<char>(at(2)),
+                                     static_cast<char>(at(3)), static_cast<char>(at(4)));
+    const std::uint32_t upper = chars & 0xDFDFDFDFu;
+    constexpr std::uint32_t two = 0xFFFFu, three = 0xFFFFFFu;
+    constexpr std::uint32_t case_bits = four('C' ^ 'O', 'A' ^ 'T', 'S' ^ 'H', 0);
+    return (upper & two) == four('D', 'O', 0, 0) || (upper & two) == four('I', 'F', 0, 0) ||
+           (upper & three) == four('E', 'N', 'D', 0) || upper == four('E', 'L', 'S', 'E') ||
+           upper == four('T', 'E', 'X', 'T') ||
+           (upper | case_bits) == (four('C', 'A', 'S', 'E') | case_bits);
+}
+
 } // namespace
 
 stack_tag& tag_at(counter level) {
@@ -237,6 +265,7 @@ void analyse_line_keywords() {
     auto& s = run_state;
     s.else_line = false;
     s.case_label = false;
+    if (!may_hold_keyword()) return;
     switch (first_letters[at(1)]) {
     case first_letter::none:
         return;
