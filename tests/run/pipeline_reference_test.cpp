@@ -38,7 +38,7 @@ void expect_same_as_model(const std::string& source) {
 // Pieces a source is drawn from: keywords, the bytes with a rule of their own
 // (blank, CR, LF, 26, ';', '~', '<', '*', eighth-bit bytes among them the ones
 // that strip to LF, CR, 26 and blank), and runs of blanks and plain text.
-const std::array<std::string_view, 44> pieces = {"DO WHILE .T.",
+const std::array<std::string_view, 61> pieces = {"DO WHILE .T.",
                                                  "DO  CASE",
                                                  "do while x",
                                                  "ENDDO",
