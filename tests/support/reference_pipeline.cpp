@@ -112,6 +112,128 @@ void write_characters() {
     }
 }
 
+// ---- Analysis ---------------------------------------------------------------------
+//
+// The ten keyword blocks, every one on every line, in their order, with the
+// letters compared one by one.
+
+bool letter_at(std::size_t position, char upper) {
+    const unsigned char c = run_state.line_buf[position];
+    return c == static_cast<unsigned char>(upper) ||
+           c == static_cast<unsigned char>(upper + ('a' - 'A'));
+}
+
+bool starts_with(const char* word) {
+    for (std::size_t i = 0; word[i] != '\0'; ++i)
+        if (!letter_at(i + 1, word[i])) return false;
+    return true;
+}
+
+bool do_followed_by(const char* word) {
+    if (!starts_with("DO")) return false;
+    std::size_t p = 3;
+    while (p < 10 && !letter_at(p, word[0])) ++p;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!letter_at(p + i, word[i])) return false;
+    return true;
+}
+
+stack_tag& top() {
+    return tag_at(run_state.stack_level);
+}
+
+void push(const char* tag) {
+    ++run_state.stack_level;
+    top() = tag;
+}
+
+void pop() {
+    top() = "  ";
+    --run_state.stack_level;
+}
+
+void count(counter& n, int row) {
+    ++n;
+    go_to(screen_pos::count_column, row);
+    put_int(n);
+}
+
+// A closer is wrong when one of the three other structures is on top.
+void close_structure(const char* a, const char* b, const char* c, counter& n, int row) {
+    const stack_tag& t = top();
+    if (t == a || t == b || t == c) run_state.struct_error = true;
+    count(n, row);
+    pop();
+}
+
+void reference_analyse_line() {
+    auto& s = run_state;
+    for (std::size_t p = 1;; ++p) {
+        const unsigned char c = s.line_buf[p];
+        if (c == line_feed || c == carriage_return || c == end_of_input) break;
+        if (c == '~') {
+            s.mark_allowed = false;
+            break;
+        }
+    }
+    if (do_followed_by("WHIL")) {
+        count(s.n_do_while, screen_pos::do_while_row);
+        push("DW");
+        s.opens_block = true;
+    }
+    if (starts_with("ENDD")) {
+        close_structure("TE", "DC", "IF", s.n_enddo, screen_pos::enddo_row);
+        s.indent -= 3;
+    }
+    if (starts_with("IF") && (s.line_buf[3] == ' ' || s.line_buf[3] == carriage_return)) {
+        count(s.n_if, screen_pos::if_row);
+        push("IF");
+        s.opens_block = true;
+    }
+    s.else_line = false;
+    if (starts_with("ELSE")) {
+        if (top() == "IF") {
+            s.else_line = true;
+        } else {
+            s.struct_error = true;
+        }
+    }
+    if (starts_with("ENDI")) {
+        close_structure("TE", "DC", "DW", s.n_endif, screen_pos::endif_row);
+        s.indent -= 3;
+    }
+    if (do_followed_by("CASE")) {
+        count(s.n_do_case, screen_pos::do_case_row);
+        push("DC");
+        s.opens_block = true;
+    }
+    s.case_label = false;
+    if ((letter_at(1, 'C') || letter_at(1, 'O')) && (letter_at(2, 'A') || letter_at(2, 'T')) &&
+        (letter_at(3, 'S') || letter_at(3, 'H')) && letter_at(4, 'E')) {
+        s.case_label = true;
+        if (top() == "IF" || top() == "DW") {
+            s.struct_error = true;
+        } else if (top() != "DC") {
+            s.case_misplaced = true;
+            s.struct_error = true;
+        }
+    }
+    if (starts_with("ENDC")) {
+        close_structure("TE", "IF", "DW", s.n_endcase, screen_pos::endcase_row);
+        s.indent -= 3;
+    }
+    if (starts_with("TEXT")) {
+        count(s.n_text, screen_pos::text_row);
+        push("TE");
+        s.text_opened = true;
+    }
+    if (starts_with("ENDT")) {
+        close_structure("DC", "IF", "DW", s.n_endtext, screen_pos::endtext_row);
+        s.text_opened = false;
+        s.in_text = false;
+    }
+}
+
 // ---- Whole passes -------------------------------------------------------------------
 
 std::string state_text() {
@@ -171,7 +293,7 @@ void reference_format_line() {
     s.opens_block = false;
     classify_line();
     if (!s.skip_line) {
-        analyse_line();
+        reference_analyse_line();
         if (!s.in_text) {
             if (s.text_opened) s.in_text = true;
             counter depth = s.indent;

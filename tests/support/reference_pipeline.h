@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// The model's read_line and format_line, over the shared run_state; the
-// analysis is the program's own analyse_line.
+// The model's read_line and format_line (with its own analysis of the
+// line), over the shared run_state.
 void reference_read_line();
 void reference_format_line();
 
