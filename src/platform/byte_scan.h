@@ -109,10 +109,25 @@ inline std::size_t find_line_stop(const unsigned char* p, std::size_t n) {
     return k;
 }
 
-// The number of bytes at the start of the n bytes at p that are b.
+// The number of bytes at the start of the n bytes at p that are b. The first
+// two words are tested together: most runs end in them, and which of the two
+// holds the end then decides no branch.
 inline std::size_t count_leading(const unsigned char* p, std::size_t n, unsigned char b) {
     using namespace byte_scan_detail;
     std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 16) {
+            const std::uint64_t first = bytes_other_than(load_word(p), b);
+            const std::uint64_t second = bytes_other_than(load_word(p + 8), b);
+            if ((first | second) != 0) {
+                const std::size_t in_first = static_cast<std::size_t>(std::countr_zero(first)) / 8;
+                const std::size_t in_second =
+                    8 + static_cast<std::size_t>(std::countr_zero(second)) / 8;
+                return first != 0 ? in_first : in_second;
+            }
+            k = 16;
+        }
+    }
     for (; k + 8 <= n; k += 8) {
         const std::uint64_t others = bytes_other_than(load_word(p + k), b);
         if (others != 0)
