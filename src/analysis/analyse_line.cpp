@@ -72,6 +72,14 @@ bool do_followed_by(const char* word) {
 
 // ---- The tag stack ---------------------------------------------------------
 
+// Tags are one or two characters; compared here without a call of memcmp.
+bool same_tag(const stack_tag& t, const stack_tag& tag) {
+    if (t.size() != tag.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] != tag[i]) return false;
+    return true;
+}
+
 stack_tag& top() {
     return tag_at(run_state.stack_level);
 }
@@ -90,7 +98,7 @@ void pop() {
 // A closer is wrong only when another structure is open on top of the stack.
 void check_closer(const stack_tag& a, const stack_tag& b, const stack_tag& c) {
     const stack_tag& t = top();
-    if (t == a || t == b || t == c) run_state.struct_error = true;
+    if (same_tag(t, a) || same_tag(t, b) || same_tag(t, c)) run_state.struct_error = true;
 }
 
 void count(counter& n, int row) {
@@ -129,7 +137,7 @@ void try_if() {
 void try_else() {
     run_state.else_line = false;
     if (!starts_with("ELSE")) return;
-    if (top() == tag_if) {
+    if (same_tag(top(), tag_if)) {
         run_state.else_line = true;
     } else {
         run_state.struct_error = true;
@@ -163,9 +171,9 @@ void try_case() {
     if (!is_case_line()) return;
     run_state.case_label = true;
     const stack_tag& t = top();
-    if (t == tag_if || t == tag_do_while) {
+    if (same_tag(t, tag_if) || same_tag(t, tag_do_while)) {
         run_state.struct_error = true;
-    } else if (t != tag_do_case) {
+    } else if (!same_tag(t, tag_do_case)) {
         run_state.case_misplaced = true;
         run_state.struct_error = true;
     }
