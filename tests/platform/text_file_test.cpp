@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -417,6 +419,38 @@ TEST_F(TextFileWrite, ExitWhileABigFileIsWrittenStopsTheFlushing) {
     file_close(b);
     ASSERT_EQ(last_io_error(), 0);
     EXPECT_TRUE(dir.read("again.out") == content);
+}
+
+// A write that fails while the file is being flushed behind the writes (it
+// may not grow past 6 MiB here) ends the run with the fatal 101, and the
+// flushing thread with it.
+TEST_F(TextFileWrite, FailedWriteBehindTheRunIsReported) {
+    struct rlimit old_limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    if (old_limit.rlim_cur != RLIM_INFINITY && old_limit.rlim_cur < 6u << 20)
+        GTEST_SKIP() << "file size already limited";
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 6u << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const std::string chunk = pattern(1000);
+    file_assign(a, "file.out");
+    file_create(a);
+    const int code = exit_code_of([&] {
+        for (int i = 0; i < 9000; ++i) file_write_text(a, chunk);
+    });
+    int close_error = 0;
+    if (code == -1) {
+        file_close(a);
+        close_error = last_io_error();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(code, 101) << "close gave " << close_error;
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_LE(size_on_disk("file.out"), std::size_t{6} << 20);
 }
 
 TEST_F(TextFileWrite, BlanksAcrossTheBufferBoundary) {
