@@ -267,8 +267,9 @@ stack_tag& tag_at(counter level) {
     return s.tag_stack_below[index];
 }
 
-// All ten blocks run on every line; each sees the stack as the blocks before
-// it on the same line left it, so DO WHILE CASENUM < 10 opens two structures.
+// The ten blocks act as if every one ran on every line, in their order: each
+// sees the stack as the blocks before it on the same line left it, so DO WHILE
+// CASENUM < 10 opens two structures. Only the blocks that can act are run.
 void analyse_line_keywords() {
     auto& s = run_state;
     s.else_line = false;
