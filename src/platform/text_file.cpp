@@ -57,6 +57,8 @@
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -212,6 +214,11 @@ bool sync_failed(int result) {
 }
 
 void write_behind_loop() {
+    // Signals (a break, a resized or resumed terminal) are for the main
+    // thread, which may be waiting in a system call they are to interrupt.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_lock<std::mutex> guard(behind.lock);
     for (;;) {
         behind.wake.wait(guard, [] { return behind.flush_due || behind.stopping; });
