@@ -9,7 +9,6 @@
 //
 // Built with -DVORN_FUZZ=ON by clang; fuzz/run.sh builds and runs it.
 #include "format/format_line.h"
-#include "input/read_line.h"
 #include "pipeline_oracle.h"
 #include "run/run_state.h"
 #include "support/reference_pipeline.h"
@@ -33,23 +32,6 @@ namespace {
     std::abort();
 }
 
-std::string run_pipeline(std::string_view source) {
-    console_start_in_memory("");
-    init_run_state();
-    std::string output;
-    file_open_memory(run_state.filvar_1, source);
-    file_create_memory(run_state.filvar_2, output);
-    while (!run_state.input_ended) {
-        read_line();
-        format_line();
-    }
-    file_close(run_state.filvar_2);
-    file_close(run_state.filvar_1);
-    if (int number = last_io_error(); number != 0)
-        finding("closing the memory files gave error " + std::to_string(number));
-    return output;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -57,23 +39,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-namespace {
-
-void check_against_model(std::string_view source) {
-    const pipeline_result program = run_program_pipeline(source);
+// The model runs first, so that run_state is the program's for the checks
+// after it.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
     const pipeline_result model = run_reference_pipeline(source);
+    const pipeline_result program = run_program_pipeline(source);
+    if (program.close_error != 0)
+        finding("closing the memory files gave error " + std::to_string(program.close_error));
     if (program.output != model.output) finding("file.out differs from the model's");
     if (program.state != model.state)
         finding("the state differs from the model's:\n" + program.state + "model:\n" + model.state);
     if (program.screen != model.screen) finding("the screen differs from the model's");
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view source(reinterpret_cast<const char*>(data), size);
-    check_against_model(source);
-    const std::string output = run_pipeline(source);
+    const std::string& output = program.output;
 
     const long long stripped = pipeline_oracle::high_bytes_read(source);
     if (run_state.n_stripped != stripped)

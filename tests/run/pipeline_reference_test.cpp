@@ -30,6 +30,7 @@ void expect_same_as_model(const std::string& source) {
     const pipeline_result program = run_program_pipeline(source);
     const pipeline_result model = run_reference_pipeline(source);
     const std::string where = "source: " + shown(source);
+    ASSERT_EQ(program.close_error, 0) << where;
     ASSERT_EQ(shown(program.output), shown(model.output)) << where;
     ASSERT_EQ(shown(program.state), shown(model.state)) << where;
     ASSERT_EQ(program.screen, model.screen) << where;

@@ -267,8 +267,10 @@ pipeline_result run_pipeline(std::string_view source, void (*read)(), void (*for
         format();
     }
     file_close(run_state.filvar_2);
+    const int output_error = last_io_error();
     file_close(run_state.filvar_1);
-    last_io_error();
+    const int source_error = last_io_error();
+    result.close_error = output_error != 0 ? output_error : source_error;
     result.state = state_text();
     result.screen = console_dump();
     return result;

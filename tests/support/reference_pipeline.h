@@ -19,9 +19,10 @@ struct pipeline_result {
     std::string output;
     std::string state;
     std::string screen;
+    int close_error = 0; // what closing the two memory files gave
 };
 
 // A whole pass with both files in memory, by the program's own pipeline or by
-// the model.
+// the model. run_state stays as the pass left it.
 pipeline_result run_program_pipeline(std::string_view source);
 pipeline_result run_reference_pipeline(std::string_view source);
