@@ -36,6 +36,17 @@ check_files "the run without a kill keeps the source as file.in" "$work/source" 
 mv "$ref/BIG.PRG" "$work/reformatted"
 check "the reformatted text is not the source" different \
     "$(cmp -s "$work/source" "$work/reformatted" || echo different)"
+# The first run also fills the page cache and may be much slower than the
+# killed ones: the kills are timed by the fastest of three.
+for _ in 1 2; do
+    again=$(scratch)
+    cp "$work/source" "$again/BIG.PRG"
+    start=$(date +%s%N)
+    (cd "$again" && timeout 300 "$VORN" BIG </dev/null >/dev/null 2>&1)
+    ns=$(( $(date +%s%N) - start ))
+    [ "$ns" -lt "$full_ns" ] && full_ns=$ns
+    rm -rf "$again"
+done
 echo "a whole run takes $(( full_ns / 1000000 )) ms"
 
 # The state a kill may leave: whole bytes only, the source somewhere.
@@ -59,6 +70,9 @@ for n in $(seq 1 $runs); do
     { wait "$pid"; } 2>/dev/null
     status=$?
     if [ "$status" -eq 137 ]; then killed=$((killed + 1)); elif [ "$status" -eq 0 ]; then finished=$((finished + 1)); fi
+    # The machine's speed drifts: a run that ended before its kill shows that
+    # runs are shorter now than measured, and the later kills are timed by it.
+    if [ "$status" -eq 0 ] && [ "$delay_ns" -lt "$full_ns" ]; then full_ns=$delay_ns; fi
     what="run $n (killed after $((delay_ns / 1000000)) ms, exit status $status)"
     checks=$((checks + 1))
     if [ "$status" -ne 137 ] && [ "$status" -ne 0 ]; then
