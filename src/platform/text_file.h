@@ -105,15 +105,14 @@ inline void file_write_char(text_file& file, unsigned char byte) {
 inline constexpr std::size_t file_write_piece = 64;
 
 inline void file_write_blanks(text_file& file, std::size_t count) {
-    if (file.state == file_state::writing && !file_failure_waiting && count <= file_write_piece &&
-        file_write_piece <= file_buffer_size - file.filled) {
-        std::memset(file.buffer.get() + file.filled, ' ', file_write_piece);
-        file.filled += count;
-        return;
-    }
-    if (file.state == file_state::writing && !file_failure_waiting &&
-        count <= file_buffer_size - file.filled) {
-        std::memset(file.buffer.get() + file.filled, ' ', count);
+    const std::size_t room = file_buffer_size - file.filled;
+    if (file.state == file_state::writing && !file_failure_waiting && count <= room) {
+        unsigned char* to = file.buffer.get() + file.filled;
+        if (count <= file_write_piece && file_write_piece <= room) {
+            std::memset(to, ' ', file_write_piece);
+        } else {
+            std::memset(to, ' ', count);
+        }
         file.filled += count;
         return;
     }
