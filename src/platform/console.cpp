@@ -56,6 +56,8 @@ struct console_state {
     std::string line;      // the keyboard line being handed out
     std::size_t line_next = 0;
 
+    std::string reported; // memory: the lines report_line was given
+
     console_state() { blank(attr_light_grey_on_black); }
     void blank(unsigned char attribute) {
         for (auto& r : cells)
@@ -634,6 +636,17 @@ void console_poll() {
     draw_if_due();
 }
 
+void report_line(std::string_view line) {
+    console_state& s = con();
+    std::string text(line);
+    text += '\n';
+    if (s.output == output_kind::headless) {
+        terminal_write_all(2, text);
+    } else if (s.output == output_kind::memory) {
+        s.reported += text;
+    }
+}
+
 // ---- Test seams ------------------------------------------------------------
 
 void console_start_in_memory(std::string_view keys) {
@@ -654,6 +667,7 @@ void console_start_in_memory(std::string_view keys) {
     s.taking_break = false;
     s.ops_left = check_interval;
     console_break_flag = 0;
+    s.reported.clear();
     reset_keyboard(keyboard_kind::memory, keys);
 }
 
@@ -700,4 +714,8 @@ void console_request_break() {
 
 int console_bells() {
     return con().bells;
+}
+
+std::string console_reported_lines() {
+    return con().reported;
 }

@@ -58,6 +58,11 @@ void console_finish();
 // Cheap enough to call often: acts on a pending break request and redraws the
 // terminal when a redraw is due.
 void console_poll();
+// A line for whoever reads a headless run's log (a script, an editor's error
+// list): written with a line feed to standard error when the run is headless,
+// where no one sees the screen until the end; nothing on a terminal, whose
+// screen already shows it.
+void report_line(std::string_view line);
 
 // ---- Test seams ------------------------------------------------------------
 
@@ -80,6 +85,9 @@ void console_request_break();
 // Number of bells sounded since the console started (the memory screen has no
 // speaker).
 int console_bells();
+// Every line report_line was given since the memory console started, each
+// ended by a line feed.
+std::string console_reported_lines();
 
 // ---- Code page 437 (cp437.cpp) -------------------------------------------------
 

@@ -462,3 +462,14 @@ TEST_F(ConsoleScreen, PutIntWrapsAtTheRightEdgeLikePutChar) {
     EXPECT_EQ(console_row_text(9).substr(76), "1234");
     EXPECT_EQ(console_row_text(10).substr(0, 1), "5");
 }
+
+// A reported line goes to the log, never onto the screen; a new console
+// starts with none.
+TEST_F(ConsoleScreen, ReportedLinesGoToTheLogNotTheScreen) {
+    report_line("T.PRG:3: something");
+    report_line("second");
+    EXPECT_EQ(console_reported_lines(), "T.PRG:3: something\nsecond\n");
+    EXPECT_EQ(console_dump(), std::string(25, '\n'));
+    console_start_in_memory("");
+    EXPECT_EQ(console_reported_lines(), "");
+}
