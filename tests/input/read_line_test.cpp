@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"blank line", "   \r\n", before::ordinary, "\r\n", 0, false, 0},
         read_case{"blank line in text", "   \r\n", before::in_text, "\r\n", 3, false, 0},
         read_case{"blank continuation", "    \r\n", before::continuation, "\r\n", 0, false, 0},
+        // The trim moves back past position 1 to position 0, which holds no blank.
+        read_case{"one blank continuing", " \r\n", before::continuation, "\r\n", 0, false, 0},
         read_case{"continuation keeps leading blanks", "   x = 1  \r\n", before::continuation,
                   "   x = 1\r\n", 0, false, 0},
         read_case{"continuation in text counts nothing", "   x\r\n", before::continuation_in_text,

@@ -152,19 +152,6 @@ TEST(ConsoleKeyboardLine, EndOfKeysActsAsEnterEveryTime) {
     EXPECT_EQ(input_chars(6), (std::vector<int>{13, 10, 13, 10, 13, 10}));
 }
 
-TEST(ConsoleKeyboardLine, IntroWaitEndsAtFirstNonNul) {
-    // The intro reads until a character other than NUL; Enter alone ends it.
-    console_start_in_memory("\n");
-    int c = 0;
-    int reads = 0;
-    do {
-        c = read_input_char();
-        ++reads;
-    } while (c == 0);
-    EXPECT_EQ(c, 13);
-    EXPECT_EQ(reads, 1);
-}
-
 struct key_case {
     const char* what;
     std::string keys;

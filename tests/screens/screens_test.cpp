@@ -2,6 +2,7 @@
 #include "screens/intro_screen.h"
 #include "screens/progress_screen.h"
 #include "support/pipeline.h"
+#include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,70 @@ TEST(IntroScreen, ShowsUsageAndWaitsForEnter) {
     for (int row : {4, 6, 15}) EXPECT_EQ(screen_text(1, row, 80), "");
     // The wait ended on the first character of the line; Enter echoed 13, 10.
     EXPECT_EQ(console_cursor_row(), 17);
+}
+
+// The wait takes the first character of the keyboard line and leaves the
+// rest of the line unread; a key without a character (the NUL key, an arrow)
+// is not part of the line and does not end the wait.
+TEST(IntroScreen, WaitEndsOnTheFirstCharacterOfTheLine) {
+    struct wait_case {
+        const char* what;
+        std::string keys;
+        int next_char; // what the keyboard line gives after the wait
+        std::string echo;
+    };
+    const wait_case cases[] = {
+        {"Enter alone", "\n", 10, ""},
+        {"a line of characters", "xy\n", 'y', "xy"},
+        {"keys without a character first", std::string("\0\x1b[Az\n", 6), 13, "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console_start_in_memory(c.keys);
+        show_intro();
+        EXPECT_EQ(screen_text(1, 16, 80), "      Press any key to continue." + c.echo);
+        EXPECT_EQ(console_cursor_row(), 17);
+        EXPECT_EQ(read_input_char(), c.next_char);
+    }
+}
+
+// Ordinary text is bright white on black: the intro's text, the counts as
+// they change, and the result lines, also after a header field was written
+// in inverse at the end.
+TEST(ScreenAttributes, TextOutsideTheHeaderIsBrightWhiteOnBlack) {
+    const auto expect_bright = [](int column, int row, int length) {
+        for (int c = column; c < column + length; ++c) {
+            SCOPED_TRACE(testing::Message() << "(" << c << "," << row << ")");
+            EXPECT_EQ(console_cell(c, row).attr, bright_white);
+        }
+    };
+    console_start_in_memory("\n");
+    show_intro();
+    for (int row : {1, 5, 7, 14, 16}) expect_bright(1, row, 71);
+
+    struct run_case {
+        const char* what;
+        std::string source;
+        int result_row;
+        int result_column;
+        int result_length;
+    };
+    const run_case runs[] = {
+        {"clean", "IF x\r\nENDIF\r\n", 21, 21, 23},
+        {"with discrepancies", "IF x\r\nDO WHILE y\r\n", 20, 14, 47},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        scratch_dir dir;
+        dir.write("T.PRG", r.source);
+        run_whole({"T"});
+        expect_bright(r.result_column, r.result_row, r.result_length);
+        if (r.result_row == 20) expect_bright(14, 21, 48);
+        for (int row = 9; row <= 11; ++row) expect_bright(53, row, 1);
+        expect_bright(53, 17, 1);
+        EXPECT_EQ(console_cell(54, 7).attr, inverse); // the field written at the end
+        EXPECT_EQ(console_attribute(), bright_white);
+    }
 }
 
 } // namespace
