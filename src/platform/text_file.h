@@ -57,7 +57,7 @@ void open_standard_descriptors();
 
 // Keeps the program's arguments for first_argument().
 void set_command_line(int argc, char** argv);
-// The first blank-separated word of the command line; empty when there is none.
+// The first argument as given, blanks and all; empty when there is none.
 std::string first_argument();
 
 // ---- File operations -------------------------------------------------------
