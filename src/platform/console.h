@@ -144,8 +144,9 @@ terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term
 terminal_setup terminal_probe();
 
 // Installs the SIGINT handler (it sets console_break_flag); when `drawing`,
-// also the handlers that restore the terminal on SIGTERM and SIGHUP and then
-// die by the signal, and those that redraw after SIGWINCH and SIGCONT.
+// also the handlers that restore the terminal on every signal that ends the
+// process from outside (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...) and then die
+// by the signal, and those that redraw after SIGWINCH and SIGCONT.
 void terminal_install_handlers(bool drawing);
 // Starts drawing: saves the keyboard's modes (when setup.keyboard), clears
 // and homes the terminal.

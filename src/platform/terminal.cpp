@@ -253,12 +253,28 @@ terminal_setup terminal_probe() {
                            std::getenv("NO_COLOR"), codeset.c_str());
 }
 
+// The signals that end the process by default and come from outside: from
+// another process (kill, a timer, a closed pipe, a CPU limit, abort) or from
+// the terminal (Ctrl-\ and a hang-up). Each restores the terminal before the
+// process dies by it. Faults of the program itself (SIGSEGV and the like) are
+// left to their default, and SIGXFSZ is not among them: a write past the file
+// size limit is to fail as a write error.
+constexpr int terminating_signals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGABRT, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
 void terminal_install_handlers(bool draws) {
     // No SA_RESTART: a key wait must wake up to take the break.
     install(SIGINT, on_interrupt, 0);
     if (!draws) return;
-    install(SIGTERM, on_fatal_signal, 0);
-    install(SIGHUP, on_fatal_signal, 0);
+    for (int sig : terminating_signals) install(sig, on_fatal_signal, 0);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_fatal_signal, 0);
+#endif
     install(SIGCONT, on_continue, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
 }

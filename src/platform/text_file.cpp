@@ -361,16 +361,10 @@ void set_command_line(int argc, char** argv) {
         arguments.emplace_back(argv[i]);
 }
 
+// The shell has already split the command line into arguments, so the first
+// one is taken whole: "MY FILE.PRG", given as one argument, names that file.
 std::string first_argument() {
-    std::string line;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) line += ' ';
-        line += arguments[i];
-    }
-    auto start = line.find_first_not_of(' ');
-    if (start == std::string::npos) return "";
-    auto end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return arguments.empty() ? std::string() : arguments.front();
 }
 
 // ---- Assignment ----------------------------------------------------------------

@@ -46,11 +46,18 @@ struct text_file {
     std::string* memory_sink = nullptr;
 };
 
+// ---- Start of the process --------------------------------------------------
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (0 for
+// reading, 1 and 2 for writing), so that no file of the run takes one of
+// their numbers. The first thing the program does (standard_descriptors.cpp).
+void open_standard_descriptors();
+
 // ---- Command line ----------------------------------------------------------
 
 // Keeps the program's arguments for first_argument().
 void set_command_line(int argc, char** argv);
-// The first blank-separated word of the command line; empty when there is none.
+// The first argument as given, blanks and all; empty when there is none.
 std::string first_argument();
 
 // ---- File operations -------------------------------------------------------

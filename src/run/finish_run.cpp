@@ -97,10 +97,14 @@ void end_output() {
     file_write_char(s.filvar_2, end_of_input);
 }
 
+// The message stands at (21,21), where the discrepancy lines cover it; the
+// log of a headless run gets it as a line of its own, so a script can tell
+// what failed.
 void report_failure(std::string_view message, std::string_view name = {}) {
     go_to(screen_pos::message_column, screen_pos::message_row);
     put_text(message);
     put_text(name);
+    report_line(std::string(message) + std::string(name));
     run_state.struct_error = true;
 }
 

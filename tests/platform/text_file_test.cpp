@@ -121,7 +121,7 @@ struct command_line_case {
 
 class TextFileCommandLine : public ::testing::TestWithParam<command_line_case> {};
 
-TEST_P(TextFileCommandLine, FirstBlankSeparatedWord) {
+TEST_P(TextFileCommandLine, FirstArgumentAsGiven) {
     std::vector<std::string> storage = {"vorn"};
     for (auto& arg : GetParam().args) storage.push_back(arg);
     std::vector<char*> argv;
@@ -131,12 +131,16 @@ TEST_P(TextFileCommandLine, FirstBlankSeparatedWord) {
     EXPECT_EQ(first_argument(), GetParam().first);
 }
 
+// The shell has split the command line already: the first argument is one
+// name, blanks and all, and the rest are ignored, even when it is empty.
 INSTANTIATE_TEST_SUITE_P(
     Table, TextFileCommandLine,
     ::testing::Values(command_line_case{{}, ""}, command_line_case{{"test.prg"}, "test.prg"},
-                      command_line_case{{"TEST", "more"}, "TEST"}, command_line_case{{"a b"}, "a"},
-                      command_line_case{{"", "X"}, "X"}, command_line_case{{"  x  y"}, "x"},
-                      command_line_case{{" "}, ""}, command_line_case{{"", ""}, ""},
+                      command_line_case{{"TEST", "more"}, "TEST"},
+                      command_line_case{{"MY FILE.PRG"}, "MY FILE.PRG"},
+                      command_line_case{{"MY FILE.PRG", "OTHER.PRG"}, "MY FILE.PRG"},
+                      command_line_case{{"", "X"}, ""}, command_line_case{{"  x  y"}, "  x  y"},
+                      command_line_case{{" "}, " "}, command_line_case{{"", ""}, ""},
                       command_line_case{{"a\tb"}, "a\tb"}));
 
 // ---- Reading ---------------------------------------------------------------------

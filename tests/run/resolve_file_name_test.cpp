@@ -39,7 +39,9 @@ TEST(ResolveFileName, FromTheFirstArgument) {
         {{"C:\\PRG\\TEST.PRG"}, "C:\\PRG\\TEST.PR"},
         {{"VERYLONGFILENAME.PRG"}, "VERYLONGFILENA"},
         {{"first", "second"}, "first.prg"},
-        {{"two words"}, "two.prg"},
+        {{"two words"}, "two words.prg"},
+        {{"MY FILE.PRG", "MY.PRG"}, "MY FILE.PRG"},
+        {{"A LONG NAME WITH BLANKS.PRG"}, "A LONG NAME WI"},
         {{std::string(4000, 'x')}, std::string(14, 'x')},
     };
     for (const auto& c : cases) {

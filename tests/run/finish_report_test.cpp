@@ -1,0 +1,61 @@
+// The finishing failures that the screen shows at (21,21), where the
+// discrepancy lines cover them, are also handed to the run's log (standard
+// error when headless), one line each, in the order they happened.
+#include "run/run_state.h"
+#include "support/scratch_dir.h"
+#include "support/whole_run.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct injected_failure {
+    file_op op;
+    const char* file;
+};
+
+struct report_case {
+    const char* what;
+    std::vector<injected_failure> failures;
+    const char* lines; // what the log gets
+};
+
+TEST(FinishReport, EachFailureIsALineOfTheLog) {
+    const report_case cases[] = {
+        {"nothing fails", {}, ""},
+        {"closing the source",
+         {{file_op::close, "ABCDEFGHIJ.PRG"}},
+         "Cannot close filvar_1, filename ABCDEFGHIJ.PRG\n"},
+        {"closing file.out", {{file_op::close, "file.out"}}, "Cannot close filvar_2\n"},
+        {"both closes",
+         {{file_op::close, "ABCDEFGHIJ.PRG"}, {file_op::close, "file.out"}},
+         "Cannot close filvar_1, filename ABCDEFGHIJ.PRG\nCannot close filvar_2\n"},
+        // The source keeps its name, so file.out cannot take it either.
+        {"renaming the source",
+         {{file_op::rename, "ABCDEFGHIJ.PRG"}},
+         "Cannot rename filvar_1 to file.in\nCannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
+        {"renaming file.out",
+         {{file_op::rename, "file.out"}},
+         "Cannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        dir.write("ABCDEFGHIJ.PRG", "x\r\n");
+        for (const auto& f : c.failures) inject_file_failure(f.op, f.file, 5);
+        EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
+        EXPECT_EQ(console_reported_lines(), c.lines);
+        // The screen keeps its layout: the discrepancy lines over the messages.
+        if (c.failures.empty()) {
+            EXPECT_EQ(screen_text(21, 21, 23), "No discrepancies found.");
+        } else {
+            EXPECT_EQ(screen_text(14, 21, 48),
+                      "for \"~\" character. Error occurs above that mark.");
+        }
+    }
+}
+
+} // namespace
