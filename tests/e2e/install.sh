@@ -55,6 +55,18 @@ if command -v man >/dev/null; then
     check "man -l gives no warnings" "" "$(cat "$SCRATCH_ROOT/man.err")"
 fi
 
+# ---- Under a home prefix, and uninstalling -----------------------------------------
+# What the README says of `--prefix ~/.local`: the man page is found through
+# MANPATH, and the files of install_manifest.txt are all the install wrote.
+if command -v man >/dev/null; then
+    check "MANPATH with a trailing colon finds the page" "$prefix/share/man/man1/vorn.1" \
+        "$(MANPATH=$prefix/share/man: man -w vorn 2>/dev/null | head -1)"
+fi
+check "PATH finds the installed vorn" "$prefix/bin/vorn" "$(PATH=$prefix/bin:$PATH command -v vorn)"
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+check "removing the manifest's files leaves no file" "" \
+    "$(cd "$prefix" && find . -type f -o -type l)"
+
 # ---- The Debian package -------------------------------------------------------------
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null &&
     [ -f "$build/CPackConfig.cmake" ]; then
