@@ -7,6 +7,7 @@
 // authors rely on the counts coming out the same.
 #include "analysis/analyse_line.h"
 
+#include "platform/byte_scan.h"
 #include "screens/progress_screen.h"
 
 #include <array>
@@ -45,18 +46,17 @@ bool starts_with(const char* word) {
 
 // A tilde before the line's first CR or LF (or its end-of-input character)
 // withdraws the permission to write the structure marker for the rest of the
-// run: the user is told to search the output for '~', and a tilde of the
-// program's own would mislead the search. format_line does the same scan as
-// it writes the line (see write_characters there).
-void scan_for_tilde() {
-    for (std::size_t p = 1;; ++p) {
-        const unsigned char c = at(p);
-        if (c == line_feed || c == carriage_return || c == end_of_input) return;
-        if (c == '~') {
-            run_state.mark_allowed = false;
-            return;
-        }
-    }
+// run, this line included: the user is told to search the output for '~', and
+// a tilde of the program's own would mislead the search.
+//
+// Most lines need no scan (see analyse_line); kept out of line, the scan does
+// not make them pay for the registers it uses.
+[[gnu::noinline]] void scan_for_tilde() {
+    const unsigned char* line = run_state.line_buf.data() + 1;
+    const std::size_t n = run_state.line_buf.size() - 1;
+    constexpr unsigned no_bound = 256;
+    const std::size_t stop = find_line_stop<no_bound, '~', carriage_return>(line, n);
+    if (stop < n && line[stop] == '~') run_state.mark_allowed = false;
 }
 
 // DO WHILE and DO CASE let the second word follow DO after up to seven
@@ -253,24 +253,10 @@ bool may_hold_keyword() {
            (upper | case_bits) == (four('C', 'A', 'S', 'E') | case_bits);
 }
 
-} // namespace
-
-stack_tag& tag_at(counter level) {
-    auto& s = run_state;
-    if (level >= 0) {
-        const auto index = static_cast<std::size_t>(level);
-        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag(" "));
-        return s.tag_stack[index];
-    }
-    const auto index = static_cast<std::size_t>(-(level + 1));
-    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag(" "));
-    return s.tag_stack_below[index];
-}
-
 // The ten blocks act as if every one ran on every line, in their order: each
 // sees the stack as the blocks before it on the same line left it, so DO WHILE
 // CASENUM < 10 opens two structures. Only the blocks that can act are run.
-void analyse_line_keywords() {
+void analyse_keywords() {
     auto& s = run_state;
     s.else_line = false;
     s.case_label = false;
@@ -301,7 +287,24 @@ void analyse_line_keywords() {
     }
 }
 
+} // namespace
+
+stack_tag& tag_at(counter level) {
+    auto& s = run_state;
+    if (level >= 0) {
+        const auto index = static_cast<std::size_t>(level);
+        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag(" "));
+        return s.tag_stack[index];
+    }
+    const auto index = static_cast<std::size_t>(-(level + 1));
+    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag(" "));
+    return s.tag_stack_below[index];
+}
+
+// A line the reader took in one piece (line_plain) holds no '~' up to its LF,
+// which is its first LF: the scan could find nothing there. Once mark_allowed
+// is cleared the scan can change nothing either.
 void analyse_line() {
-    scan_for_tilde();
-    analyse_line_keywords();
+    if (!run_state.line_plain && run_state.mark_allowed) scan_for_tilde();
+    analyse_keywords();
 }

@@ -80,7 +80,7 @@ struct run_state_record {
     // Set by read_line when it took the whole line in one piece: line_buf
     // holds it from position 1 to its LF at line_end, with no '~' and no 26
     // in it, and line_semicolon tells whether a ';' stands in it. The
-    // formatter then needs no scan of its own.
+    // formatter and the analysis then need no scan of their own.
     bool line_plain = false;
     bool line_semicolon = false;
     std::size_t line_end = 0;
