@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned char line_feed = 10;
 constexpr unsigned char carriage_return = 13;
 
 const stack_tag tag_do_while = "DW";
