@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr unsigned char carriage_return = 13;
-
-const stack_tag tag_do_while = "DW";
-const stack_tag tag_if = "IF";
-const stack_tag tag_do_case = "DC";
-const stack_tag tag_text = "TE";
-const stack_tag tag_popped = "  ";
-
 // ---- Looking at the line ---------------------------------------------------
 
 unsigned char at(std::size_t position) {
@@ -71,33 +63,25 @@ bool do_followed_by(const char* word) {
 
 // ---- The tag stack ---------------------------------------------------------
 
-// Tags are one or two characters; compared here without a call of memcmp.
-bool same_tag(const stack_tag& t, const stack_tag& tag) {
-    if (t.size() != tag.size()) return false;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i] != tag[i]) return false;
-    return true;
-}
-
 stack_tag& top() {
     return tag_at(run_state.stack_level);
 }
 
-void push(const stack_tag& tag) {
+void push(stack_tag tag) {
     ++run_state.stack_level;
     top() = tag;
 }
 
 // The top goes whatever it held, matching tag or not.
 void pop() {
-    top() = tag_popped;
+    top() = stack_tag::none;
     --run_state.stack_level;
 }
 
 // A closer is wrong only when another structure is open on top of the stack.
-void check_closer(const stack_tag& a, const stack_tag& b, const stack_tag& c) {
-    const stack_tag& t = top();
-    if (same_tag(t, a) || same_tag(t, b) || same_tag(t, c)) run_state.struct_error = true;
+void check_closer(stack_tag a, stack_tag b, stack_tag c) {
+    const stack_tag t = top();
+    if (t == a || t == b || t == c) run_state.struct_error = true;
 }
 
 void count(counter& n, int row) {
@@ -111,13 +95,13 @@ void count(counter& n, int row) {
 void try_do_while() {
     if (!do_followed_by("WHIL")) return;
     count(run_state.n_do_while, screen_pos::do_while_row);
-    push(tag_do_while);
+    push(stack_tag::do_while);
     run_state.opens_block = true;
 }
 
 void try_enddo() {
     if (!starts_with("ENDD")) return;
-    check_closer(tag_text, tag_do_case, tag_if);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::if_);
     count(run_state.n_enddo, screen_pos::enddo_row);
     pop();
     run_state.indent -= 3;
@@ -127,16 +111,16 @@ void try_enddo() {
 // lone LF.
 void try_if() {
     if (!starts_with("IF")) return;
-    if (at(3) != ' ' && at(3) != carriage_return) return;
+    if (at(3) != blank && at(3) != carriage_return) return;
     count(run_state.n_if, screen_pos::if_row);
-    push(tag_if);
+    push(stack_tag::if_);
     run_state.opens_block = true;
 }
 
 void try_else() {
     run_state.else_line = false;
     if (!starts_with("ELSE")) return;
-    if (same_tag(top(), tag_if)) {
+    if (top() == stack_tag::if_) {
         run_state.else_line = true;
     } else {
         run_state.struct_error = true;
@@ -145,7 +129,7 @@ void try_else() {
 
 void try_endif() {
     if (!starts_with("ENDI")) return;
-    check_closer(tag_text, tag_do_case, tag_do_while);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::do_while);
     count(run_state.n_endif, screen_pos::endif_row);
     pop();
     run_state.indent -= 3;
@@ -154,7 +138,7 @@ void try_endif() {
 void try_do_case() {
     if (!do_followed_by("CASE")) return;
     count(run_state.n_do_case, screen_pos::do_case_row);
-    push(tag_do_case);
+    push(stack_tag::do_case);
     run_state.opens_block = true;
 }
 
@@ -169,10 +153,10 @@ void try_case() {
     run_state.case_label = false;
     if (!is_case_line()) return;
     run_state.case_label = true;
-    const stack_tag& t = top();
-    if (same_tag(t, tag_if) || same_tag(t, tag_do_while)) {
+    const stack_tag t = top();
+    if (t == stack_tag::if_ || t == stack_tag::do_while) {
         run_state.struct_error = true;
-    } else if (!same_tag(t, tag_do_case)) {
+    } else if (t != stack_tag::do_case) {
         run_state.case_misplaced = true;
         run_state.struct_error = true;
     }
@@ -180,7 +164,7 @@ void try_case() {
 
 void try_endcase() {
     if (!starts_with("ENDC")) return;
-    check_closer(tag_text, tag_if, tag_do_while);
+    check_closer(stack_tag::text, stack_tag::if_, stack_tag::do_while);
     count(run_state.n_endcase, screen_pos::endcase_row);
     pop();
     run_state.indent -= 3;
@@ -190,13 +174,13 @@ void try_endcase() {
 void try_text() {
     if (!starts_with("TEXT")) return;
     count(run_state.n_text, screen_pos::text_row);
-    push(tag_text);
+    push(stack_tag::text);
     run_state.text_opened = true;
 }
 
 void try_endtext() {
     if (!starts_with("ENDT")) return;
-    check_closer(tag_do_case, tag_if, tag_do_while);
+    check_closer(stack_tag::do_case, stack_tag::if_, stack_tag::do_while);
     count(run_state.n_endtext, screen_pos::endtext_row);
     pop();
     run_state.text_opened = false;
@@ -292,11 +276,11 @@ stack_tag& tag_at(counter level) {
     auto& s = run_state;
     if (level >= 0) {
         const auto index = static_cast<std::size_t>(level);
-        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag(" "));
+        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag::none);
         return s.tag_stack[index];
     }
     const auto index = static_cast<std::size_t>(-(level + 1));
-    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag(" "));
+    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag::none);
     return s.tag_stack_below[index];
 }
 

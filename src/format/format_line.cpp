@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
-
 // An asterisk line whose CR stands at position 41 or later (40 characters and
 // more) is neither analysed nor indented; a shorter one is treated as code.
 constexpr std::size_t long_line_position = 41;

@@ -59,7 +59,7 @@ TEST_F(Analysis, IfIsCountedAndPushed) {
     analyse({"IF x"});
     EXPECT_EQ(figure(11), "1");
     EXPECT_EQ(run_state.stack_level, 1);
-    EXPECT_EQ(tag_at(1), "IF");
+    EXPECT_EQ(tag_at(1), stack_tag::if_);
     EXPECT_TRUE(run_state.opens_block);
     EXPECT_EQ(run_state.indent, 1); // an opening line leaves indent to the formatter
 }
@@ -69,7 +69,7 @@ TEST_F(Analysis, EnddoOnAnIfIsAnError) {
     EXPECT_TRUE(run_state.struct_error);
     EXPECT_EQ(figure(10), "1");
     EXPECT_EQ(run_state.stack_level, 0);
-    EXPECT_EQ(tag_at(1), "  ");
+    EXPECT_EQ(tag_at(1), stack_tag::none);
     EXPECT_EQ(run_state.indent, -2); // lowered by 3 at once
 }
 
@@ -132,7 +132,7 @@ TEST_F(Analysis, CaseBelongsDirectlyUnderDoCase) {
 TEST_F(Analysis, TextPushesItsTagAndOpensTheBlock) {
     analyse({"TEXT"});
     EXPECT_EQ(figure(15), "1");
-    EXPECT_EQ(tag_at(1), "TE");
+    EXPECT_EQ(tag_at(1), stack_tag::text);
     EXPECT_TRUE(run_state.text_opened);
     EXPECT_FALSE(run_state.in_text); // set by the formatter once the line is placed
     EXPECT_FALSE(run_state.opens_block);
@@ -202,13 +202,13 @@ TEST_F(Analysis, ClosingOnAnEmptyStackGoesBelowLevelZero) {
     analyse({"ENDIF"});
     EXPECT_FALSE(run_state.struct_error);
     EXPECT_EQ(figure(12), "1");
-    EXPECT_EQ(run_state.tag_stack[0], "  ");
+    EXPECT_EQ(run_state.tag_stack[0], stack_tag::none);
     EXPECT_EQ(run_state.stack_level, -1);
     EXPECT_EQ(run_state.indent, -2);
     start_run();
     analyse({"ENDIF", "IF x"});
     EXPECT_EQ(run_state.stack_level, 0);
-    EXPECT_EQ(run_state.tag_stack[0], "IF");
+    EXPECT_EQ(run_state.tag_stack[0], stack_tag::if_);
 }
 
 TEST_F(Analysis, OneLineCanOpenTwoStructures) {
@@ -216,8 +216,8 @@ TEST_F(Analysis, OneLineCanOpenTwoStructures) {
     EXPECT_EQ(figure(9), "1");
     EXPECT_EQ(figure(13), "1");
     EXPECT_EQ(run_state.stack_level, 2);
-    EXPECT_EQ(tag_at(1), "DW");
-    EXPECT_EQ(tag_at(2), "DC");
+    EXPECT_EQ(tag_at(1), stack_tag::do_while);
+    EXPECT_EQ(tag_at(2), stack_tag::do_case);
     EXPECT_TRUE(run_state.opens_block); // once: the formatter adds 3 once
     start_run();
     analyse({"DO WHILE CASENUM < 10", "ENDCASE", "ENDDO"});
@@ -242,7 +242,7 @@ TEST_F(Analysis, EndcaseInsideTextPopsTheTextButTheBlockGoesOn) {
     EXPECT_FALSE(run_state.text_opened);
     EXPECT_FALSE(run_state.in_text);
     EXPECT_EQ(run_state.stack_level, 1);
-    EXPECT_EQ(tag_at(1), "TE");
+    EXPECT_EQ(tag_at(1), stack_tag::text);
 }
 
 struct tilde_case {
@@ -287,11 +287,11 @@ TEST_F(Analysis, CountsBeyondSixteenBits) {
 
 TEST_F(Analysis, TheStackServesEveryLevel) {
     for (int i = 0; i < 300; ++i) analyse({"DO WHILE x"});
-    EXPECT_EQ(tag_at(300), "DW");
+    EXPECT_EQ(tag_at(300), stack_tag::do_while);
     for (int i = 0; i < 300; ++i) analyse({"ENDDO"});
     for (int i = 0; i < 5; ++i) analyse({"ENDIF"});
     analyse({"IF x", "DO CASE", "CASE y"});
-    EXPECT_EQ(tag_at(-3), "DC");
+    EXPECT_EQ(tag_at(-3), stack_tag::do_case);
     EXPECT_TRUE(run_state.case_label);
     analyse({"ENDCASE", "ENDIF"});
     EXPECT_FALSE(run_state.struct_error);
