@@ -18,7 +18,8 @@ rounds=${VORN_BENCH_ROUNDS:-5}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # ---- Build --------------------------------------------------------------------
-# The configuration a user builds (the default RelWithDebInfo), plus bench/.
+# The project's default build type, RelWithDebInfo (-O2 -g), plus bench/; the
+# install in README.md builds Release (-O3) instead.
 cmake -S . -B "$build" -DVORN_BENCH=ON -DVORN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 vorn=$build/vorn

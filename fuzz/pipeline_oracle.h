@@ -11,13 +11,13 @@
 // removes an old marker ('~', any character, '<' and what follows) by design.
 #pragma once
 
+#include "platform/prg_bytes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace pipeline_oracle {
-
-inline constexpr char end_of_input = 26;
 
 // The marker as it stands in the output once its blanks are taken out.
 inline std::string without_blanks(std::string_view text) {
@@ -73,7 +73,8 @@ inline std::string check(std::string_view source, std::string_view output,
         got.erase(tilde, bare_marker.size());
         if (got.find('~') != std::string::npos) return "more than one structure marker";
     }
-    if (got.find(end_of_input) != std::string::npos) return "a character 26 in the output";
+    if (got.find(static_cast<char>(end_of_input)) != std::string::npos)
+        return "a character 26 in the output";
     if (got == want) return "";
     std::size_t at = 0;
     while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;

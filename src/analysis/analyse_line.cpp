@@ -7,6 +7,7 @@
 // authors rely on the counts coming out the same.
 #include "analysis/analyse_line.h"
 
+#include "platform/byte_scan.h"
 #include "screens/progress_screen.h"
 
 #include <array>
@@ -14,15 +15,6 @@
 #include <utility>
 
 namespace {
-
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
-
-const stack_tag tag_do_while = "DW";
-const stack_tag tag_if = "IF";
-const stack_tag tag_do_case = "DC";
-const stack_tag tag_text = "TE";
-const stack_tag tag_popped = "  ";
 
 // ---- Looking at the line ---------------------------------------------------
 
@@ -45,18 +37,17 @@ bool starts_with(const char* word) {
 
 // A tilde before the line's first CR or LF (or its end-of-input character)
 // withdraws the permission to write the structure marker for the rest of the
-// run: the user is told to search the output for '~', and a tilde of the
-// program's own would mislead the search. format_line does the same scan as
-// it writes the line (see write_characters there).
-void scan_for_tilde() {
-    for (std::size_t p = 1;; ++p) {
-        const unsigned char c = at(p);
-        if (c == line_feed || c == carriage_return || c == end_of_input) return;
-        if (c == '~') {
-            run_state.mark_allowed = false;
-            return;
-        }
-    }
+// run, this line included: the user is told to search the output for '~', and
+// a tilde of the program's own would mislead the search.
+//
+// Most lines need no scan (see analyse_line); kept out of line, the scan does
+// not make them pay for the registers it uses.
+[[gnu::noinline]] void scan_for_tilde() {
+    const unsigned char* line = run_state.line_buf.data() + 1;
+    const std::size_t n = run_state.line_buf.size() - 1;
+    constexpr unsigned no_bound = 256;
+    const std::size_t stop = find_line_stop<no_bound, '~', carriage_return>(line, n);
+    if (stop < n && line[stop] == '~') run_state.mark_allowed = false;
 }
 
 // DO WHILE and DO CASE let the second word follow DO after up to seven
@@ -72,33 +63,25 @@ bool do_followed_by(const char* word) {
 
 // ---- The tag stack ---------------------------------------------------------
 
-// Tags are one or two characters; compared here without a call of memcmp.
-bool same_tag(const stack_tag& t, const stack_tag& tag) {
-    if (t.size() != tag.size()) return false;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i] != tag[i]) return false;
-    return true;
-}
-
 stack_tag& top() {
     return tag_at(run_state.stack_level);
 }
 
-void push(const stack_tag& tag) {
+void push(stack_tag tag) {
     ++run_state.stack_level;
     top() = tag;
 }
 
 // The top goes whatever it held, matching tag or not.
 void pop() {
-    top() = tag_popped;
+    top() = stack_tag::none;
     --run_state.stack_level;
 }
 
 // A closer is wrong only when another structure is open on top of the stack.
-void check_closer(const stack_tag& a, const stack_tag& b, const stack_tag& c) {
-    const stack_tag& t = top();
-    if (same_tag(t, a) || same_tag(t, b) || same_tag(t, c)) run_state.struct_error = true;
+void check_closer(stack_tag a, stack_tag b, stack_tag c) {
+    const stack_tag t = top();
+    if (t == a || t == b || t == c) run_state.struct_error = true;
 }
 
 void count(counter& n, int row) {
@@ -112,13 +95,13 @@ void count(counter& n, int row) {
 void try_do_while() {
     if (!do_followed_by("WHIL")) return;
     count(run_state.n_do_while, screen_pos::do_while_row);
-    push(tag_do_while);
+    push(stack_tag::do_while);
     run_state.opens_block = true;
 }
 
 void try_enddo() {
     if (!starts_with("ENDD")) return;
-    check_closer(tag_text, tag_do_case, tag_if);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::if_);
     count(run_state.n_enddo, screen_pos::enddo_row);
     pop();
     run_state.indent -= 3;
@@ -128,16 +111,16 @@ void try_enddo() {
 // lone LF.
 void try_if() {
     if (!starts_with("IF")) return;
-    if (at(3) != ' ' && at(3) != carriage_return) return;
+    if (at(3) != blank && at(3) != carriage_return) return;
     count(run_state.n_if, screen_pos::if_row);
-    push(tag_if);
+    push(stack_tag::if_);
     run_state.opens_block = true;
 }
 
 void try_else() {
     run_state.else_line = false;
     if (!starts_with("ELSE")) return;
-    if (same_tag(top(), tag_if)) {
+    if (top() == stack_tag::if_) {
         run_state.else_line = true;
     } else {
         run_state.struct_error = true;
@@ -146,7 +129,7 @@ void try_else() {
 
 void try_endif() {
     if (!starts_with("ENDI")) return;
-    check_closer(tag_text, tag_do_case, tag_do_while);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::do_while);
     count(run_state.n_endif, screen_pos::endif_row);
     pop();
     run_state.indent -= 3;
@@ -155,7 +138,7 @@ void try_endif() {
 void try_do_case() {
     if (!do_followed_by("CASE")) return;
     count(run_state.n_do_case, screen_pos::do_case_row);
-    push(tag_do_case);
+    push(stack_tag::do_case);
     run_state.opens_block = true;
 }
 
@@ -170,10 +153,10 @@ void try_case() {
     run_state.case_label = false;
     if (!is_case_line()) return;
     run_state.case_label = true;
-    const stack_tag& t = top();
-    if (same_tag(t, tag_if) || same_tag(t, tag_do_while)) {
+    const stack_tag t = top();
+    if (t == stack_tag::if_ || t == stack_tag::do_while) {
         run_state.struct_error = true;
-    } else if (!same_tag(t, tag_do_case)) {
+    } else if (t != stack_tag::do_case) {
         run_state.case_misplaced = true;
         run_state.struct_error = true;
     }
@@ -181,7 +164,7 @@ void try_case() {
 
 void try_endcase() {
     if (!starts_with("ENDC")) return;
-    check_closer(tag_text, tag_if, tag_do_while);
+    check_closer(stack_tag::text, stack_tag::if_, stack_tag::do_while);
     count(run_state.n_endcase, screen_pos::endcase_row);
     pop();
     run_state.indent -= 3;
@@ -191,13 +174,13 @@ void try_endcase() {
 void try_text() {
     if (!starts_with("TEXT")) return;
     count(run_state.n_text, screen_pos::text_row);
-    push(tag_text);
+    push(stack_tag::text);
     run_state.text_opened = true;
 }
 
 void try_endtext() {
     if (!starts_with("ENDT")) return;
-    check_closer(tag_do_case, tag_if, tag_do_while);
+    check_closer(stack_tag::do_case, stack_tag::if_, stack_tag::do_while);
     count(run_state.n_endtext, screen_pos::endtext_row);
     pop();
     run_state.text_opened = false;
@@ -253,24 +236,10 @@ bool may_hold_keyword() {
            (upper | case_bits) == (four('C', 'A', 'S', 'E') | case_bits);
 }
 
-} // namespace
-
-stack_tag& tag_at(counter level) {
-    auto& s = run_state;
-    if (level >= 0) {
-        const auto index = static_cast<std::size_t>(level);
-        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag(" "));
-        return s.tag_stack[index];
-    }
-    const auto index = static_cast<std::size_t>(-(level + 1));
-    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag(" "));
-    return s.tag_stack_below[index];
-}
-
 // The ten blocks act as if every one ran on every line, in their order: each
 // sees the stack as the blocks before it on the same line left it, so DO WHILE
 // CASENUM < 10 opens two structures. Only the blocks that can act are run.
-void analyse_line_keywords() {
+void analyse_keywords() {
     auto& s = run_state;
     s.else_line = false;
     s.case_label = false;
@@ -301,7 +270,24 @@ void analyse_line_keywords() {
     }
 }
 
+} // namespace
+
+stack_tag& tag_at(counter level) {
+    auto& s = run_state;
+    if (level >= 0) {
+        const auto index = static_cast<std::size_t>(level);
+        if (index >= s.tag_stack.size()) s.tag_stack.resize(index + 1, stack_tag::none);
+        return s.tag_stack[index];
+    }
+    const auto index = static_cast<std::size_t>(-(level + 1));
+    if (index >= s.tag_stack_below.size()) s.tag_stack_below.resize(index + 1, stack_tag::none);
+    return s.tag_stack_below[index];
+}
+
+// A line the reader took in one piece (line_plain) holds no '~' up to its LF,
+// which is its first LF: the scan could find nothing there. Once mark_allowed
+// is cleared the scan can change nothing either.
 void analyse_line() {
-    scan_for_tilde();
-    analyse_line_keywords();
+    if (!run_state.line_plain && run_state.mark_allowed) scan_for_tilde();
+    analyse_keywords();
 }

@@ -3,14 +3,11 @@
 
 #include "run/run_state.h"
 
-// Recognises the block keywords at the start of line_buf, counts them on the
-// progress screen, keeps tag_stack, lowers indent on ENDDO, ENDIF and ENDCASE
-// and sets the per-line flags the formatter places the line by.
+// Clears mark_allowed when a '~' stands in front of the line's first CR or LF;
+// then recognises the block keywords at the start of line_buf, counts them on
+// the progress screen, keeps tag_stack, lowers indent on ENDDO, ENDIF and
+// ENDCASE and sets the per-line flags the formatter places the line by.
 void analyse_line();
-
-// analyse_line without its first step, the tilde scan: for format_line, which
-// does that scan while it writes the line, so as to pass over the line once.
-void analyse_line_keywords();
 
 // The tag_stack entry at a level; levels outside the ones set up at the start
 // are made, without a tag, when first touched.

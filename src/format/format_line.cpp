@@ -8,12 +8,7 @@
 #include "analysis/analyse_line.h"
 #include "platform/byte_scan.h"
 
-#include <cstring>
-
 namespace {
-
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
 
 // An asterisk line whose CR stands at position 41 or later (40 characters and
 // more) is neither analysed nor indented; a shorter one is treated as code.
@@ -55,7 +50,7 @@ void write_indentation() {
 // leading blanks instead.
 void analyse_and_indent() {
     auto& s = run_state;
-    analyse_line_keywords(); // and the tilde scan in write_characters
+    analyse_line();
     if (s.in_text) return;
     if (s.text_opened) s.in_text = true;
     write_indentation();
@@ -70,32 +65,21 @@ void write_marker_if_due() {
 }
 
 // The length of the run of bytes from p that write_characters only writes.
-// The bytes it does more with: LF and 26 (the end), ';' (continued), CR while
-// the marker is due (it goes in front of a CR), '~' while the tilde scan goes
-// on. Stopping at a byte that needs nothing more is harmless: the step for it
-// only writes it. So the '~' is looked for as "'~' or above", which also
-// stops at a DEL (127), and the marker's scan looks for the tilde too.
-std::size_t written_run(const unsigned char* p, std::size_t n, bool marker_due, bool tilde_scan) {
+// The bytes it does more with: LF and 26 (the end), ';' (continued), and CR
+// while the marker is due (it goes in front of a CR).
+std::size_t written_run(const unsigned char* p, std::size_t n, bool marker_due) {
     constexpr unsigned no_bound = 256;
-    if (marker_due) return find_line_stop<'~', ';', carriage_return>(p, n);
-    if (tilde_scan) return find_line_stop<'~', ';'>(p, n);
+    if (marker_due) return find_line_stop<no_bound, ';', carriage_return>(p, n);
     return find_line_stop<no_bound, ';'>(p, n);
 }
 
 // The marker goes in front of the line end of the first line on which a
 // structure error shows: before the CR of a CR LF, before a lone LF, or right
 // after the text of a last line without a line end.
-//
-// On an analysed line this is also where analyse_line's tilde scan is done
-// (analyse_and_indent calls the analysis without it): a '~' in front of the
-// line's first CR, LF or 26 clears mark_allowed. Nothing between the analysis
-// and this point reads mark_allowed, and the marker test here first reads it
-// at that CR, LF or 26, when every position in front of it has been passed; so
-// it finds mark_allowed as the scan at the start of the analysis left it.
-void write_characters(bool tilde_scan) {
+void write_characters() {
     auto& s = run_state;
-    // A line the reader took in one piece holds no '~' for the scan to find,
-    // and unless the marker is due it is only written.
+    // A line the reader took in one piece is only written unless the marker
+    // is due: its semicolon, if any, the reader has noted.
     if (s.line_plain && !(s.struct_error && s.mark_allowed)) {
         // line_buf holds at least 241 positions from position 1.
         static_assert(file_write_piece <= line_buf_min_size - 1);
@@ -105,10 +89,9 @@ void write_characters(bool tilde_scan) {
     }
     const unsigned char* buf = s.line_buf.data();
     const std::size_t size = s.line_buf.size();
-    tilde_scan = tilde_scan && s.mark_allowed; // else the scan could change nothing
     for (std::size_t p = 1; p < size; ++p) {
         const bool marker_due = s.struct_error && s.mark_allowed;
-        const std::size_t run = written_run(buf + p, size - p, marker_due, tilde_scan);
+        const std::size_t run = written_run(buf + p, size - p, marker_due);
         // An LF that ends the run while the marker is not due is only written,
         // and ends the line: it goes out with the run.
         if (!marker_due && p + run < size && buf[p + run] == line_feed) {
@@ -119,12 +102,6 @@ void write_characters(bool tilde_scan) {
         p += run;
         if (p == size) return; // no line end in the buffer: never left by read_line
         const unsigned char c = buf[p];
-        if (tilde_scan && c == '~') {
-            // The first '~' of the line: the scan reaches it unless a CR
-            // stands in front of it (an LF or 26 would have ended the line).
-            if (std::memchr(buf + 1, carriage_return, p - 1) == nullptr) s.mark_allowed = false;
-            tilde_scan = false;
-        }
         const bool line_end = c == line_feed || c == end_of_input;
         if (line_end || c == carriage_return) write_marker_if_due();
         if (c != end_of_input) file_write_char(s.filvar_2, c);
@@ -139,11 +116,10 @@ void format_line() {
     auto& s = run_state;
     s.opens_block = false;
     classify_line();
-    const bool analysed = !s.skip_line;
-    if (analysed) analyse_and_indent();
+    if (!s.skip_line) analyse_and_indent();
     // Inside a TEXT block a line gets back the leading blanks the reader took,
     // but only when there were more than one: a single one is dropped.
     if (s.in_text && s.lead_blanks > 1) write_blanks(s.lead_blanks);
-    write_characters(analysed);
+    write_characters();
     if (s.opens_block) s.indent += 3;
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr unsigned char blank = ' ';
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
-
 bool ends_removal(unsigned char c) {
     return c == line_feed || c == carriage_return || c == end_of_input;
 }

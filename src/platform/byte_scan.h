@@ -18,6 +18,8 @@
 // are looked at one by one instead.
 #pragma once
 
+#include "platform/prg_bytes.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +47,9 @@ constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char b) {
 
 // The LFs (10) and 26s of w, in one test: the two differ only in bit 4, and no
 // other byte becomes 26 when bit 4 is set.
+static_assert((line_feed ^ end_of_input) == 0x10);
 constexpr std::uint64_t line_ends(std::uint64_t w) {
-    return zero_bytes((w | repeat(0x10)) ^ repeat(26));
+    return zero_bytes((w | repeat(line_feed ^ end_of_input)) ^ repeat(end_of_input));
 }
 
 // The bytes of w at or above `from` (1 to 128): a byte below 128 reaches bit 7
@@ -95,7 +98,7 @@ inline std::size_t find_line_stop(const unsigned char* p, std::size_t n) {
     auto is_stop = [](unsigned char c) {
         if constexpr (From <= 128)
             if (c >= From) return true;
-        return c == 10 || c == 26 || ((c == Stops) || ...);
+        return c == line_feed || c == end_of_input || ((c == Stops) || ...);
     };
     std::size_t k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -148,7 +151,7 @@ inline std::size_t find_line_stop_noting(const unsigned char* p, std::size_t n, 
     auto is_stop = [](unsigned char c) {
         if constexpr (From <= 128)
             if (c >= From) return true;
-        return c == 10 || c == 26;
+        return c == line_feed || c == end_of_input;
     };
     std::uint64_t seen = 0;
     std::size_t k = 0;

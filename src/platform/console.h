@@ -21,6 +21,11 @@ inline constexpr unsigned char attr_bright = 0x08;
 inline constexpr unsigned char attr_blink = 0x80;
 inline constexpr unsigned char attr_light_grey_on_black = 0x07;
 
+// Colours for set_foreground and set_background, by the PC's numbers.
+inline constexpr int black = 0;
+inline constexpr int light_grey = 7;
+inline constexpr int white = 15;
+
 struct screen_cell {
     unsigned char ch;   // code page 437 character
     unsigned char attr; // attribute byte

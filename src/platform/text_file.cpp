@@ -46,6 +46,7 @@
 #include "platform/text_file.h"
 
 #include "platform/console.h"
+#include "platform/prg_bytes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -21,7 +21,6 @@
 
 inline constexpr std::size_t file_buffer_size = 64 * 1024;
 inline constexpr std::size_t file_name_limit = 79;
-inline constexpr unsigned char end_of_input = 26;
 
 enum class file_state : unsigned char { closed, reading, writing };
 

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int black = 0;
-constexpr int light_grey = 7;
-constexpr int white = 15;
-
 // ---- Summary marks -----------------------------------------------------------
 
 void mark(int column, int row, std::string_view text, bool& flag) {

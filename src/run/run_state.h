@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/prg_bytes.h"
 #include "platform/text_file.h"
 
 #include <array>
@@ -17,9 +18,10 @@
 // source with 40,000 IFs shows 40000 and compares correctly at the end.
 using counter = std::int64_t;
 
-// A tag_stack entry: "DW", "IF", "DC" or "TE", or no tag, which is a single
-// blank at the start of the run and two blanks once the entry was popped.
-using stack_tag = std::string;
+// A tag_stack entry: the structure opened at that level (DO WHILE, IF, DO CASE
+// or TEXT), or none, which every level holds at the start of the run and
+// again once its entry was popped.
+enum class stack_tag : unsigned char { none, do_while, if_, do_case, text };
 
 inline constexpr int line_buf_min_size = 242; // positions 0 to 241
 inline constexpr int line_reset_end = 240;    // read_line blanks positions 1 to 240
@@ -80,7 +82,7 @@ struct run_state_record {
     // Set by read_line when it took the whole line in one piece: line_buf
     // holds it from position 1 to its LF at line_end, with no '~' and no 26
     // in it, and line_semicolon tells whether a ';' stands in it. The
-    // formatter then needs no scan of its own.
+    // formatter and the analysis then need no scan of their own.
     bool line_plain = false;
     bool line_semicolon = false;
     std::size_t line_end = 0;

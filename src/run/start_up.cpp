@@ -30,7 +30,7 @@ void resolve_file_name() {
 
 void init_run_state() {
     auto& s = run_state;
-    s.tag_stack.assign(tag_stack_levels, stack_tag(" "));
+    s.tag_stack.assign(tag_stack_levels, stack_tag::none);
     s.tag_stack_below.clear();
     s.line_buf.assign(line_buf_min_size, 0);
 

@@ -17,9 +17,6 @@ constexpr unsigned char vertical_line = 186;
 constexpr unsigned char horizontal_line = 205;
 
 constexpr int inner_width = 78; // columns 2 to 79
-constexpr int black = 0;
-constexpr int light_grey = 7;
-constexpr int white = 15;
 
 struct placed_text {
     int column;

@@ -1,25 +1,42 @@
-// Keyword recognition and the tag stack, driven line by line through the
-// formatter the way the main loop drives them.
+// Keyword recognition and the tag stack: analyse_line on lines put into
+// line_buf as the reader leaves them.
 #include "analysis/analyse_line.h"
-
-#include "format/format_line.h"
-#include "input/read_line.h"
-#include "support/pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace {
 
-void next_line() {
-    read_line();
-    format_line();
+// The run's start: fresh run state and a memory console for the counts.
+void start_run() {
+    console_start_in_memory("");
+    init_run_state();
 }
 
-// Feeds the lines (CR LF ended) and stops after the last of them, so the
-// per-line flags still describe it.
-void feed(std::initializer_list<std::string_view> lines) {
-    start_pipeline(crlf_lines(lines));
-    for (std::size_t i = 0; i < lines.size(); ++i) next_line();
+// Puts the bytes, end character included, into line_buf from position 1, with
+// the rest of positions 1 to 240 blanks, as read_line leaves a line.
+void put_line(std::string_view bytes) {
+    auto& buf = run_state.line_buf;
+    std::fill(buf.begin() + 1, buf.begin() + 1 + line_reset_end, ' ');
+    std::copy(bytes.begin(), bytes.end(), buf.begin() + 1);
+}
+
+// Analyses the bytes as one line, with opens_block cleared first as
+// format_line clears it.
+void analyse_bytes(std::string_view bytes) {
+    put_line(bytes);
+    run_state.opens_block = false;
+    analyse_line();
+}
+
+// Analyses the lines in turn, each ended by CR LF; the per-line flags then
+// describe the last of them. Only the analysis runs: the formatter's share
+// (indent raised after an opening line, in_text set after a TEXT line) does not.
+void analyse(std::initializer_list<std::string_view> lines) {
+    for (auto line : lines) analyse_bytes(std::string(line) + "\r\n");
 }
 
 // The counter's figure as the screen shows it from column 53.
@@ -35,24 +52,25 @@ std::string figure(int row) {
 
 class Analysis : public ::testing::Test {
   protected:
-    scratch_dir dir;
-    void TearDown() override { finish_pipeline(); }
+    void SetUp() override { start_run(); }
 };
 
 TEST_F(Analysis, IfIsCountedAndPushed) {
-    feed({"IF x"});
+    analyse({"IF x"});
     EXPECT_EQ(figure(11), "1");
-    EXPECT_EQ(tag_at(1), "IF");
-    EXPECT_EQ(run_state.indent, 4);
+    EXPECT_EQ(run_state.stack_level, 1);
+    EXPECT_EQ(tag_at(1), stack_tag::if_);
+    EXPECT_TRUE(run_state.opens_block);
+    EXPECT_EQ(run_state.indent, 1); // an opening line leaves indent to the formatter
 }
 
 TEST_F(Analysis, EnddoOnAnIfIsAnError) {
-    feed({"IF x", "ENDDO"});
+    analyse({"IF x", "ENDDO"});
     EXPECT_TRUE(run_state.struct_error);
     EXPECT_EQ(figure(10), "1");
     EXPECT_EQ(run_state.stack_level, 0);
-    EXPECT_EQ(tag_at(1), "  ");
-    EXPECT_EQ(run_state.indent, 1);
+    EXPECT_EQ(tag_at(1), stack_tag::none);
+    EXPECT_EQ(run_state.indent, -2); // lowered by 3 at once
 }
 
 struct else_case {
@@ -71,12 +89,12 @@ TEST_F(Analysis, ElseIsAcceptedOnlyDirectlyUnderAnIf) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        feed(c.lines);
+        start_run();
+        analyse(c.lines);
         EXPECT_EQ(run_state.else_line, c.else_line);
         EXPECT_EQ(run_state.struct_error, c.error);
         // ELSE neither counts nor pushes nor pops.
         EXPECT_EQ(run_state.stack_level, static_cast<counter>(c.lines.size()) - 1);
-        finish_pipeline();
     }
 }
 
@@ -100,23 +118,25 @@ TEST_F(Analysis, CaseBelongsDirectlyUnderDoCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        feed(c.lines);
+        start_run();
+        analyse(c.lines);
         EXPECT_TRUE(run_state.case_label);
         EXPECT_EQ(run_state.struct_error, c.error);
         EXPECT_EQ(run_state.case_misplaced, c.misplaced);
-        finish_pipeline();
     }
-    feed({"CASE x", "x = 1"});
+    start_run();
+    analyse({"CASE x", "x = 1"});
     EXPECT_FALSE(run_state.case_label);
 }
 
 TEST_F(Analysis, TextPushesItsTagAndOpensTheBlock) {
-    feed({"TEXT"});
+    analyse({"TEXT"});
     EXPECT_EQ(figure(15), "1");
-    EXPECT_EQ(tag_at(1), "TE");
+    EXPECT_EQ(tag_at(1), stack_tag::text);
     EXPECT_TRUE(run_state.text_opened);
-    EXPECT_TRUE(run_state.in_text);
+    EXPECT_FALSE(run_state.in_text); // set by the formatter once the line is placed
     EXPECT_FALSE(run_state.opens_block);
+    EXPECT_EQ(run_state.indent, 1);
 }
 
 struct count_case {
@@ -135,6 +155,7 @@ TEST_F(Analysis, KeywordTests) {
         {"if x", &r::n_if, 1},
         {"IFF x", &r::n_if, 0},
         {"\tIF x", &r::n_if, 0},
+        {" IF x", &r::n_if, 0}, // the reader takes the blanks away first
         {"DOWHILE x", &r::n_do_while, 1},
         {"DO       WHILE x", &r::n_do_while, 1},  // W at position 10
         {"DO        WHILE x", &r::n_do_while, 0}, // W at position 11
@@ -158,92 +179,106 @@ TEST_F(Analysis, KeywordTests) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line));
-        feed({c.line});
+        start_run();
+        analyse({c.line});
         EXPECT_EQ(run_state.*(c.field), c.expected);
-        finish_pipeline();
     }
 }
 
 TEST_F(Analysis, BareIfEndedByALoneLfIsNoIf) {
-    start_pipeline("IF\nIF \n");
-    next_line();
+    analyse_bytes("IF\n");
     EXPECT_EQ(run_state.n_if, 0);
-    next_line();
-    EXPECT_EQ(run_state.n_if, 1);
-}
-
-TEST_F(Analysis, BlanksBeforeAKeywordAreNoHindrance) {
-    feed({"      IF x"});
+    analyse_bytes("IF \n");
     EXPECT_EQ(run_state.n_if, 1);
 }
 
 TEST_F(Analysis, EnddefineClosesADoWhileWithoutError) {
-    feed({"DO WHILE x", "ENDDEFINE"});
+    analyse({"DO WHILE x", "ENDDEFINE"});
     EXPECT_FALSE(run_state.struct_error);
     EXPECT_EQ(run_state.stack_level, 0);
 }
 
 TEST_F(Analysis, ClosingOnAnEmptyStackGoesBelowLevelZero) {
-    feed({"ENDIF"});
+    analyse({"ENDIF"});
     EXPECT_FALSE(run_state.struct_error);
     EXPECT_EQ(figure(12), "1");
-    EXPECT_EQ(run_state.tag_stack[0], "  ");
+    EXPECT_EQ(run_state.tag_stack[0], stack_tag::none);
     EXPECT_EQ(run_state.stack_level, -1);
     EXPECT_EQ(run_state.indent, -2);
-    finish_pipeline();
-    feed({"ENDIF", "IF x"});
+    start_run();
+    analyse({"ENDIF", "IF x"});
     EXPECT_EQ(run_state.stack_level, 0);
-    EXPECT_EQ(run_state.tag_stack[0], "IF");
+    EXPECT_EQ(run_state.tag_stack[0], stack_tag::if_);
 }
 
 TEST_F(Analysis, OneLineCanOpenTwoStructures) {
-    feed({"DO WHILE CASENUM < 10"});
+    analyse({"DO WHILE CASENUM < 10"});
     EXPECT_EQ(figure(9), "1");
     EXPECT_EQ(figure(13), "1");
     EXPECT_EQ(run_state.stack_level, 2);
-    EXPECT_EQ(tag_at(1), "DW");
-    EXPECT_EQ(tag_at(2), "DC");
-    EXPECT_EQ(run_state.indent, 4);
-    finish_pipeline();
-    feed({"DO WHILE CASENUM < 10", "ENDCASE", "ENDDO"});
+    EXPECT_EQ(tag_at(1), stack_tag::do_while);
+    EXPECT_EQ(tag_at(2), stack_tag::do_case);
+    EXPECT_TRUE(run_state.opens_block); // once: the formatter adds 3 once
+    start_run();
+    analyse({"DO WHILE CASENUM < 10", "ENDCASE", "ENDDO"});
     EXPECT_FALSE(run_state.struct_error);
-    EXPECT_EQ(run_state.indent, -2);
+    EXPECT_EQ(run_state.indent, -5); // each closer lowers by 3
 }
 
 TEST_F(Analysis, EndcaseInsideTextPopsTheTextButTheBlockGoesOn) {
-    feed({"TEXT", "ENDCASE"});
+    analyse({"TEXT"});
+    run_state.in_text = true; // as the formatter sets it after the TEXT line
+    analyse({"ENDCASE"});
     EXPECT_TRUE(run_state.struct_error);
     EXPECT_EQ(run_state.stack_level, 0);
     EXPECT_TRUE(run_state.text_opened);
     EXPECT_TRUE(run_state.in_text);
-    finish_pipeline();
-    feed({"TEXT", "If you agree", "ENDTEXT"});
+    start_run();
+    analyse({"TEXT"});
+    run_state.in_text = true;
+    analyse({"If you agree", "ENDTEXT"});
     EXPECT_EQ(run_state.n_if, 1);
     EXPECT_TRUE(run_state.struct_error);
     EXPECT_FALSE(run_state.text_opened);
     EXPECT_FALSE(run_state.in_text);
     EXPECT_EQ(run_state.stack_level, 1);
-    EXPECT_EQ(tag_at(1), "TE");
+    EXPECT_EQ(tag_at(1), stack_tag::text);
 }
 
-TEST_F(Analysis, ATildeWithdrawsTheMarkerForTheRun) {
-    feed({"x = 1"});
-    EXPECT_TRUE(run_state.mark_allowed);
-    finish_pipeline();
-    feed({"x = '~'", "y = 2"});
+struct tilde_case {
+    const char* what;
+    std::string_view line; // as it stands in line_buf, end character included
+    bool mark_allowed;     // after it was analysed
+};
+
+TEST_F(Analysis, ATildeBeforeTheLineEndWithdrawsTheMarker) {
+    const tilde_case cases[] = {
+        {"no tilde", "x = 1\r\n", true},
+        {"a tilde in a string", "x = '~'\r\n", false},
+        {"a tilde at position 1", "~\r\n", false},
+        {"a tilde in front of a lone LF", "x ~\n", false},
+        {"the last line, ended by the end-of-input character", "? '~'\x1a", false},
+        {"a tilde behind a CR", "x\r~\r\n", true},
+        {"a tilde behind the LF belongs to no line", "x\n~\r\n", true},
+        {"a tilde on a line that is no keyword line", "? '~' + x\r\n", false},
+        {"a tilde on a keyword line", "IF x = '~'\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_run();
+        analyse_bytes(c.line);
+        EXPECT_EQ(run_state.mark_allowed, c.mark_allowed);
+    }
+}
+
+TEST_F(Analysis, TheMarkerStaysWithdrawnForTheRun) {
+    analyse({"x = '~'", "y = 2", "IF x", "ENDDO"});
     EXPECT_FALSE(run_state.mark_allowed);
-    finish_pipeline();
-    // The last line, ended by the end-of-input character, is scanned too.
-    start_pipeline("? '~'");
-    next_line();
-    EXPECT_FALSE(run_state.mark_allowed);
+    EXPECT_TRUE(run_state.struct_error);
 }
 
 TEST_F(Analysis, CountsBeyondSixteenBits) {
-    std::string source;
-    for (int i = 0; i < 40000; ++i) source += "IF x\r\nENDIF\r\n";
-    start_pipeline(source);
-    while (!run_state.input_ended) next_line();
+    for (int i = 0; i < 40000; ++i) analyse({"IF x", "ENDIF"});
     EXPECT_EQ(run_state.n_if, 40000);
     EXPECT_EQ(run_state.n_endif, 40000);
     EXPECT_EQ(figure(11), "40000");
@@ -251,13 +286,14 @@ TEST_F(Analysis, CountsBeyondSixteenBits) {
 }
 
 TEST_F(Analysis, TheStackServesEveryLevel) {
-    std::string source;
-    for (int i = 0; i < 300; ++i) source += "DO WHILE x\r\n";
-    for (int i = 0; i < 300; ++i) source += "ENDDO\r\n";
-    for (int i = 0; i < 5; ++i) source += "ENDIF\r\n";
-    source += "IF x\r\nDO CASE\r\nCASE y\r\nENDCASE\r\nENDIF\r\n";
-    start_pipeline(source);
-    while (!run_state.input_ended) next_line();
+    for (int i = 0; i < 300; ++i) analyse({"DO WHILE x"});
+    EXPECT_EQ(tag_at(300), stack_tag::do_while);
+    for (int i = 0; i < 300; ++i) analyse({"ENDDO"});
+    for (int i = 0; i < 5; ++i) analyse({"ENDIF"});
+    analyse({"IF x", "DO CASE", "CASE y"});
+    EXPECT_EQ(tag_at(-3), stack_tag::do_case);
+    EXPECT_TRUE(run_state.case_label);
+    analyse({"ENDCASE", "ENDIF"});
     EXPECT_FALSE(run_state.struct_error);
     EXPECT_FALSE(run_state.case_misplaced);
     EXPECT_EQ(run_state.stack_level, -5);

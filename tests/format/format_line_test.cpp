@@ -93,6 +93,15 @@ TEST(FormatLine, ATildeInTheSourceMeansNoMarker) {
     EXPECT_TRUE(run_state.struct_error);
 }
 
+// The analysis looks for keywords from position 1 on; the reader has taken the
+// blanks in front of them away.
+TEST(FormatLine, AKeywordIndentedWithBlanksIsStillAnalysed) {
+    scratch_dir dir;
+    const auto out = format_source(crlf_lines({"      IF x", "  y"}));
+    EXPECT_EQ(run_state.n_if, 1);
+    EXPECT_EQ(out, crlf_lines({"IF x", "   y"}) + "   ");
+}
+
 struct format_case {
     const char* what;
     std::string source;

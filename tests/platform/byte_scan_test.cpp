@@ -29,10 +29,10 @@ std::size_t reference_leading(const std::vector<unsigned char>& bytes, unsigned 
 // The scans as the reader and the formatter use them.
 struct scans {
     std::size_t reader, formatter_marker, formatter_tilde, formatter_plain, blanks;
-    std::size_t plain_line;  // the reader's scan of a plain line...
-    bool semicolon;          // ...and whether a ';' stands in front of its stop
-    bool cr_or_26_in_9;      // the formatter's CR search over 9 and 40 bytes,
-    bool cr_or_26_in_40;     // on runs that long
+    std::size_t plain_line; // the reader's scan of a plain line...
+    bool semicolon;         // ...and whether a ';' stands in front of its stop
+    bool cr_or_26_in_9;     // the formatter's CR search over 9 and 40 bytes,
+    bool cr_or_26_in_40;    // on runs that long
 };
 
 bool reference_either(const std::vector<unsigned char>& bytes, std::size_t n) {

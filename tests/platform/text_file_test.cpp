@@ -3,6 +3,7 @@
 #include "platform/text_file.h"
 
 #include "platform/console.h"
+#include "platform/prg_bytes.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -64,7 +64,7 @@ TEST(InitRunState, GivesEveryFieldItsStartValue) {
     EXPECT_EQ(run_state.n_stripped, 0);
     EXPECT_EQ(run_state.stack_level, 0);
     ASSERT_EQ(run_state.tag_stack.size(), 201u);
-    for (const auto& entry : run_state.tag_stack) EXPECT_EQ(entry, " ");
+    for (const auto& entry : run_state.tag_stack) EXPECT_EQ(entry, stack_tag::none);
     ASSERT_EQ(run_state.line_buf.size(), 242u);
     for (auto c : run_state.line_buf) EXPECT_EQ(c, 0);
 }

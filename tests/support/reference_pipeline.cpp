@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr unsigned char blank = ' ';
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
-
 // ---- Reader -------------------------------------------------------------------
 
 unsigned char strip_eighth_bit(unsigned char c) {
@@ -142,13 +138,13 @@ stack_tag& top() {
     return tag_at(run_state.stack_level);
 }
 
-void push(const char* tag) {
+void push(stack_tag tag) {
     ++run_state.stack_level;
     top() = tag;
 }
 
 void pop() {
-    top() = "  ";
+    top() = stack_tag::none;
     --run_state.stack_level;
 }
 
@@ -159,8 +155,8 @@ void count(counter& n, int row) {
 }
 
 // A closer is wrong when one of the three other structures is on top.
-void close_structure(const char* a, const char* b, const char* c, counter& n, int row) {
-    const stack_tag& t = top();
+void close_structure(stack_tag a, stack_tag b, stack_tag c, counter& n, int row) {
+    const stack_tag t = top();
     if (t == a || t == b || t == c) run_state.struct_error = true;
     count(n, row);
     pop();
@@ -178,63 +174,83 @@ void reference_analyse_line() {
     }
     if (do_followed_by("WHIL")) {
         count(s.n_do_while, screen_pos::do_while_row);
-        push("DW");
+        push(stack_tag::do_while);
         s.opens_block = true;
     }
     if (starts_with("ENDD")) {
-        close_structure("TE", "DC", "IF", s.n_enddo, screen_pos::enddo_row);
+        close_structure(stack_tag::text, stack_tag::do_case, stack_tag::if_, s.n_enddo,
+                        screen_pos::enddo_row);
         s.indent -= 3;
     }
-    if (starts_with("IF") && (s.line_buf[3] == ' ' || s.line_buf[3] == carriage_return)) {
+    if (starts_with("IF") && (s.line_buf[3] == blank || s.line_buf[3] == carriage_return)) {
         count(s.n_if, screen_pos::if_row);
-        push("IF");
+        push(stack_tag::if_);
         s.opens_block = true;
     }
     s.else_line = false;
     if (starts_with("ELSE")) {
-        if (top() == "IF") {
+        if (top() == stack_tag::if_) {
             s.else_line = true;
         } else {
             s.struct_error = true;
         }
     }
     if (starts_with("ENDI")) {
-        close_structure("TE", "DC", "DW", s.n_endif, screen_pos::endif_row);
+        close_structure(stack_tag::text, stack_tag::do_case, stack_tag::do_while, s.n_endif,
+                        screen_pos::endif_row);
         s.indent -= 3;
     }
     if (do_followed_by("CASE")) {
         count(s.n_do_case, screen_pos::do_case_row);
-        push("DC");
+        push(stack_tag::do_case);
         s.opens_block = true;
     }
     s.case_label = false;
     if ((letter_at(1, 'C') || letter_at(1, 'O')) && (letter_at(2, 'A') || letter_at(2, 'T')) &&
         (letter_at(3, 'S') || letter_at(3, 'H')) && letter_at(4, 'E')) {
         s.case_label = true;
-        if (top() == "IF" || top() == "DW") {
+        if (top() == stack_tag::if_ || top() == stack_tag::do_while) {
             s.struct_error = true;
-        } else if (top() != "DC") {
+        } else if (top() != stack_tag::do_case) {
             s.case_misplaced = true;
             s.struct_error = true;
         }
     }
     if (starts_with("ENDC")) {
-        close_structure("TE", "IF", "DW", s.n_endcase, screen_pos::endcase_row);
+        close_structure(stack_tag::text, stack_tag::if_, stack_tag::do_while, s.n_endcase,
+                        screen_pos::endcase_row);
         s.indent -= 3;
     }
     if (starts_with("TEXT")) {
         count(s.n_text, screen_pos::text_row);
-        push("TE");
+        push(stack_tag::text);
         s.text_opened = true;
     }
     if (starts_with("ENDT")) {
-        close_structure("DC", "IF", "DW", s.n_endtext, screen_pos::endtext_row);
+        close_structure(stack_tag::do_case, stack_tag::if_, stack_tag::do_while, s.n_endtext,
+                        screen_pos::endtext_row);
         s.text_opened = false;
         s.in_text = false;
     }
 }
 
 // ---- Whole passes -------------------------------------------------------------------
+
+const char* tag_text(stack_tag tag) {
+    switch (tag) {
+    case stack_tag::none:
+        return "";
+    case stack_tag::do_while:
+        return "DW";
+    case stack_tag::if_:
+        return "IF";
+    case stack_tag::do_case:
+        return "DC";
+    case stack_tag::text:
+        return "TE";
+    }
+    return "?";
+}
 
 std::string state_text() {
     const auto& s = run_state;
@@ -247,9 +263,9 @@ std::string state_text() {
         << "flags " << s.skip_line << s.struct_error << s.opens_block << s.case_label << s.else_line
         << s.text_opened << s.in_text << s.count_error << s.bits_stripped << s.continued
         << s.mark_allowed << s.case_misplaced << s.input_ended << s.skipping_blanks << "\n";
-    for (const stack_tag& tag : s.tag_stack_below) out << "'" << tag << "'";
+    for (const stack_tag tag : s.tag_stack_below) out << "'" << tag_text(tag) << "'";
     out << " |";
-    for (const stack_tag& tag : s.tag_stack) out << "'" << tag << "'";
+    for (const stack_tag tag : s.tag_stack) out << "'" << tag_text(tag) << "'";
     // The whole line buffer: position 0 and what lies beyond position 240 are
     // never reset, so a later line can see them.
     out << "\nline_buf " << std::string(s.line_buf.begin(), s.line_buf.end()) << "\n";
