@@ -104,8 +104,9 @@ void report_failure(std::string_view message, std::string_view name = {}) {
     run_state.struct_error = true;
 }
 
-// Returns false when file.out could not be closed: its last bytes may not
-// have reached the disk, so it must not take the source's place.
+// Returns false when file.out could not be closed. Its bytes reached the disk
+// (a failure to write or flush them ended the run), but a host that refuses
+// the close is not trusted with the swap: file.out then keeps its name.
 bool close_files() {
     auto& s = run_state;
     file_close(s.filvar_1);
@@ -184,6 +185,9 @@ void finish_run() {
     clear_standby_line();
     test_file_name();
     if (run_state.name_corrupt) {
+        // Nothing more changes in the folder: the wait for a key holds up no
+        // other run.
+        file_unlock_work_files();
         report_corrupt_name();
         return;
     }
@@ -196,5 +200,6 @@ void finish_run() {
         make_room_for_file_in();
         swap_files(source_spelling);
     }
+    file_unlock_work_files();
     show_result();
 }
