@@ -86,6 +86,7 @@ struct injected_failure {
 };
 std::vector<injected_failure> injected;
 exit_hook installed_hook = nullptr;
+rename_hook installed_rename_hook = nullptr;
 bool exiting = false;
 
 // The host file (device and inode) each variable opened last, kept after it is
@@ -688,6 +689,7 @@ void file_rename(text_file& file, std::string_view new_name) {
     if (!same_inode(dir_part(source), dir_part(target))) sync_directory(dir_part(source));
     file.name = target;
     file.host_name = target;
+    if (installed_rename_hook != nullptr) installed_rename_hook(file);
 }
 
 bool file_same_host_file(const text_file& a, const text_file& b) {
@@ -839,6 +841,11 @@ void inject_file_failure(file_op op, std::string_view name, int error_number) {
 void clear_file_failures() {
     injected.clear();
     file_failure_waiting = false;
+    installed_rename_hook = nullptr;
+}
+
+void set_rename_hook(rename_hook hook) {
+    installed_rename_hook = hook;
 }
 
 void set_exit_hook(exit_hook hook) {

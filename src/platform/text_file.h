@@ -234,7 +234,13 @@ enum class file_op : unsigned char {
 // The next operation of that kind on a file of that bound name (compared
 // without regard to case) fails with the error number, as a host failure would.
 void inject_file_failure(file_op op, std::string_view name, int error_number);
+// Clears the injected failures and the rename hook.
 void clear_file_failures();
+
+// Called after each rename that succeeded, with the variable under its new
+// name: a test requests a break there, as a Ctrl-C at that moment would.
+using rename_hook = void (*)(const text_file& file);
+void set_rename_hook(rename_hook hook);
 
 // exit_run calls the hook instead of ending the process; the hook must not
 // return (a test throws from it).

@@ -148,19 +148,26 @@ void show_header_field(int column, std::string_view text) {
 // file.out takes the source's own spelling, so that on a case-sensitive host
 // the reformatted text lands where the source was found (TEST.PRG for the
 // argument TEST); the header still shows file_name.
+//
+// Both renames come before anything is drawn: a break request is taken at the
+// next screen output, so it can end the run before the swap or after it,
+// never between the two renames. The screen then shows the outcomes in the
+// order of the renames, as if each were drawn at once.
 void swap_files(const std::string& source_spelling) {
     auto& s = run_state;
     file_rename(s.filvar_1, "file.in");
-    if (last_io_error() != 0) {
-        report_failure("Cannot rename filvar_1 to file.in");
-    } else {
-        show_header_field(screen_pos::file_in_column, "file.in");
-    }
+    const bool source_renamed = last_io_error() == 0;
     file_rename(s.filvar_2, source_spelling);
-    if (last_io_error() != 0) {
-        report_failure("Cannot rename filvar_2 to ", s.file_name);
+    const bool output_renamed = last_io_error() == 0;
+    if (source_renamed) {
+        show_header_field(screen_pos::file_in_column, "file.in");
     } else {
+        report_failure("Cannot rename filvar_1 to file.in");
+    }
+    if (output_renamed) {
         show_header_field(screen_pos::file_out_column, s.file_name);
+    } else {
+        report_failure("Cannot rename filvar_2 to ", s.file_name);
     }
 }
 

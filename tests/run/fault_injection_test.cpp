@@ -195,4 +195,27 @@ TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
 }
 
+// A break requested while the source is being renamed is taken at the next
+// screen output, which comes only after the second rename: the swap is done
+// whole, and the source is file.in.
+TEST(FaultInjection, BreakDuringTheSwapComesAfterBothRenames) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    set_rename_hook([](const text_file&) { console_request_break(); });
+    EXPECT_EQ(run_whole({"T"}), 255);
+    EXPECT_EQ(dir.read("T.PRG"), reformatted);
+    EXPECT_EQ(dir.read("file.in"), source);
+    EXPECT_EQ(listing(), "T.PRG file.in");
+}
+
+// The same run without the break: the screen shows both renames.
+TEST(FaultInjection, SwapShowsBothHeaderFields) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    EXPECT_EQ(run_whole({"T"}), 0);
+    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(screen_text(54, 7, 14), "T.prg");
+    EXPECT_EQ(screen_text(21, 21, 23), "No discrepancies found.");
+}
+
 } // namespace
