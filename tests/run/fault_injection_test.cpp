@@ -85,6 +85,14 @@ std::string large_source() {
     return text;
 }
 
+// More than the few MiB written before file.out is first flushed to the disk
+// behind the writes.
+std::string source_past_the_first_flush() {
+    std::string text;
+    while (text.size() < 5 * 1024 * 1024) text += source;
+    return text;
+}
+
 // An ENDIF on an empty stack is no structure error, but its count is: the
 // marker then goes to file.out only at the end, through
 // the write that the seam makes fail there.
@@ -98,6 +106,14 @@ const fatal_case fatal_cases[] = {
     {"writing file.out", file_op::write, "file.out", 101, large_source(),
      "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
     {"writing the marker at the end", file_op::write, "file.out", 101, count_error_only,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    // A source smaller than the buffer reaches the disk only when file.out is
+    // closed; a write-out or flush that fails there is the same fatal error.
+    {"the last write-out of file.out", file_op::flush, "file.out", 101, source,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"the fsync of file.out", file_op::sync, "file.out", 101, source,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"a flush behind the writes", file_op::sync, "file.out", 101, source_past_the_first_flush(),
      "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
     {"deleting the old file.in", file_op::erase, "file.in", 5, source,
      "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
