@@ -4,8 +4,8 @@
 // Only the source is looked up so (the argument TEST finds TEST.PRG); the
 // work files file.out and file.in are taken by their exact names, so that a
 // user's own FILE.IN or File.Out on a case-sensitive host is never theirs.
-// The directory is read only when the exact spelling is missing: the cost of
-// a run does not grow with the folder.
+// The directory is read only when neither the exact spelling nor the one in
+// capitals exists: the cost of a run does not grow with the folder.
 #include "platform/name_lookup.h"
 
 #include <cerrno>
@@ -16,6 +16,12 @@ namespace {
 
 char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string upper_case(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
 }
 
 std::string join(const std::string& dir, const std::string& base) {
@@ -54,6 +60,12 @@ std::string find_any_case(const std::string& name) {
     if (name.empty() || ::lstat(name.c_str(), &st) == 0 || errno != ENOENT) return name;
     const std::string dir = dir_part(name), base = base_part(name);
     if (base.empty()) return name;
+    // Of all the spellings of a name, the one in capitals comes first in byte
+    // order (an upper-case letter is the smaller byte), so when it exists it
+    // is the match, and the directory need not be read: the usual case of a
+    // DOS name TEST.PRG given as TEST.
+    const std::string capitals = join(dir, upper_case(base));
+    if (::lstat(capitals.c_str(), &st) == 0) return capitals;
     DIR* d = ::opendir(dir_for_open(dir));
     if (d == nullptr) return name;
     std::string best;

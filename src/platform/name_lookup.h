@@ -15,7 +15,8 @@ const char* dir_for_open(const std::string& dir);
 // True when the two names are equal but for the case of ASCII letters.
 bool same_any_case(std::string_view a, std::string_view b);
 // The entry a name finds when letter case does not matter: the name itself
-// when that spelling exists (no directory is read then), else the bytewise
-// first entry of its directory equal to its last component but for case,
-// else the name unchanged.
+// when that spelling exists, else the bytewise first entry of its directory
+// equal to its last component but for case, else the name unchanged. The
+// directory is read only when neither the name nor its spelling in capitals
+// (the bytewise first of all) exists.
 std::string find_any_case(const std::string& name);

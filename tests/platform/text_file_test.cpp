@@ -299,6 +299,38 @@ TEST_F(TextFileOpen, ExactSpellingWinsThenTheFirstInByteOrder) {
     EXPECT_EQ(read_all(a), "upper");
 }
 
+// Without the spelling in capitals, the directory decides: the first match
+// in byte order.
+TEST_F(TextFileOpen, WithoutCapitalsTheFirstInByteOrder) {
+    dir.write("test.prg", "lower");
+    dir.write("Test.prg", "mixed");
+    dir.write("tEST.PRg", "odd");
+    file_assign_any_case(a, "TEST.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.host_name, "Test.prg");
+    EXPECT_EQ(read_all(a), "mixed");
+}
+
+// The spelling in capitals is found without reading the directory: also in a
+// directory that may be searched but not listed. (As root, whom permissions
+// do not stop, only the result is tested.)
+TEST_F(TextFileOpen, CapitalsFoundWithoutListingTheDirectory) {
+    fs::create_directory("sub");
+    dir.write("sub/TEST.PRG", "upper");
+    dir.write("sub/test.prg", "lower");
+    ASSERT_EQ(::chmod("sub", 0311), 0);
+    file_assign_any_case(a, "sub/Test.prg");
+    file_open_read(a);
+    const int error = last_io_error();
+    const std::string read = error == 0 ? read_all(a) : "";
+    if (a.state != file_state::closed) file_close(a);
+    ::chmod("sub", 0755);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(a.host_name, "sub/TEST.PRG");
+    EXPECT_EQ(read, "upper");
+}
+
 TEST_F(TextFileOpen, CaseBlindInASubdirectory) {
     fs::create_directory("sub");
     dir.write("sub/Data.Txt", "d");
