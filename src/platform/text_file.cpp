@@ -256,6 +256,7 @@ void release(text_file& file) {
     file.next = 0;
     file.filled = 0;
     file.data_ended = false;
+    file.kept_mode = -1;
     file.memory_source = nullptr;
     file.memory_size = file.memory_taken = 0;
     file.memory_sink = nullptr;
@@ -517,9 +518,12 @@ void file_copy_permissions(text_file& written, const text_file& read) {
         ::fchown(written.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // The file stays the process's own.
     }
-    if (::fchmod(written.fd, st.st_mode & 07777) != 0) {
+    const auto mode = static_cast<mode_t>(st.st_mode & 07777);
+    if (::fchmod(written.fd, mode) != 0) {
         // A file system without permission bits: nothing to keep.
+        return;
     }
+    written.kept_mode = static_cast<int>(mode);
 }
 
 void file_write_flush_and_put(text_file& file, unsigned char byte) {
@@ -566,6 +570,11 @@ void flush_to_disk_or_fail(text_file& file) {
     }
     const int err = write_out(file);
     int number = err != 0 ? host_error_number(err, io_context::write, file.name) : 0;
+    // The writes may have cleared set-ID bits given at the start.
+    if (number == 0 && file.kept_mode >= 0 &&
+        ::fchmod(file.fd, static_cast<mode_t>(file.kept_mode)) != 0) {
+        // As at the start: what cannot be set stays.
+    }
     const int behind_number = stop_flush_behind(file);
     if (number == 0) number = behind_number;
     if (number == 0) take_injected(file_op::sync, file, number);

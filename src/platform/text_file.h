@@ -41,9 +41,10 @@ struct text_file {
     std::size_t next = 0;                    // reading: index of the next byte to hand out
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
-    bool identity_known = false;             // the two fields below hold the opened file's identity
-    unsigned long long host_device = 0;      // st_dev of the file opened last
-    unsigned long long host_inode = 0;       // st_ino of the file opened last
+    int kept_mode = -1;          // writing: the permission bits file_copy_permissions gave, or -1
+    bool identity_known = false; // the two fields below hold the opened file's identity
+    unsigned long long host_device = 0; // st_dev of the file opened last
+    unsigned long long host_inode = 0;  // st_ino of the file opened last
     // Set only through the memory seam below: bytes read from memory instead
     // of a host file, or written to a string.
     const unsigned char* memory_source = nullptr;
@@ -89,7 +90,9 @@ void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();
 // Gives the file open for writing the permission bits of the one open for
 // reading and, where the process may set them, its owner and group. Never
-// fails: what cannot be set stays as created.
+// fails: what cannot be set stays as created. file_close sets the bits once
+// more after the last write-out, before the flush to the disk: a write by a
+// process without the privilege to keep them clears the set-ID bits.
 void file_copy_permissions(text_file& written, const text_file& read);
 // Ends the run with the fatal error of reading the file, as a failed read
 // would: for a reader that cannot hold what it has read (no_memory_error).

@@ -206,6 +206,27 @@ else
     echo "note: not root; the owner case is not run"
 fi
 
+# The set-ID bits too, which a write clears when the writer may not keep them
+# (no CAP_FSETID): a run as an ordinary user (nobody, from root) on its own
+# source of mode 6755 sets them again after the last write.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$VORN"; then
+    dir=$(scratch)
+    chmod 777 "$dir"
+    printf '%s' "$SOURCE" >"$dir/T.PRG"
+    chown 65534:65534 "$dir/T.PRG"
+    chmod 6755 "$dir/T.PRG"
+    out=$(scratch)
+    chmod 777 "$out"
+    log=$out/log
+    (cd "$dir" && umask 022 && as_nobody timeout 20 "$VORN" T </dev/null >"$log" 2>/dev/null)
+    rc=$?
+    check_swapped "a set-ID source of an ordinary user" "$dir" T.PRG
+    check "a set-ID source of an ordinary user: the output's mode" 6755 "$(stat -c %a "$dir/T.PRG")"
+else
+    echo "note: not root, no setpriv, or the program out of an ordinary user's reach; the set-ID case is not run"
+fi
+
 # ---- A write of file.out that fails -----------------------------------------
 # However a write of file.out fails, and wherever it shows (while the run
 # writes, or only when the last buffer is written out as the file is closed,
