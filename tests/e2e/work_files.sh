@@ -242,8 +242,9 @@ for i in $(seq 1 12000); do printf 'IF x = %d\r\ny = 1\r\nENDIF\r\n' "$i"; done 
 [ "$(stat -c %s "$small_source")" -lt 65536 ] || fail "the small source is not under the buffer"
 [ "$(stat -c %s "$big_source")" -gt 200000 ] || fail "the big source is not past the buffer"
 
-# check_write_failed WHAT DIR: the run in DIR on S.PRG (a copy of $expected_source)
-# ended with the fatal write error and left the folder as it was but for file.out.
+# check_write_failed WHAT DIR LISTING: the run in DIR on S.PRG (a copy of
+# $expected_source) ended with the fatal write error, and DIR holds LISTING:
+# what it held before, and file.out.
 check_write_failed() {
     check "$1: exit status 101" 101 "$rc"
     check "$1: the report on the screen" 1 "$(on_screen 'Runtime error 101 at writing file.out.')"
