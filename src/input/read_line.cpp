@@ -35,10 +35,13 @@ unsigned char strip_eighth_bit(unsigned char c) {
 }
 
 // Keeps room for the position being stored and the two after it, which the
-// marker removal may look at.
+// marker removal may look at. The buffer doubles, up to the room for the
+// longest line held; a line that would go past it is the runtime error 8.
 void make_room(std::size_t position) {
     auto& buf = run_state.line_buf;
-    if (position + 3 > buf.size()) buf.resize(std::max(buf.size() * 2, position + 3), blank);
+    if (position + 3 <= buf.size()) return;
+    if (position > line_length_max) file_read_failed(run_state.filvar_1, no_memory_error);
+    buf.resize(std::min(std::max(buf.size() * 2, position + 3), line_length_max + 3), blank);
 }
 
 // ---- A plain line in one piece ------------------------------------------------

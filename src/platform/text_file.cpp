@@ -14,7 +14,7 @@
 //   EINVAL                        12
 //   ENXIO, ENODEV                 15
 //   EXDEV                         17
-//   EIO                          100 while reading, 101 while writing or closing,
+//   EIO                          100 while reading, 101 while writing or flushing,
 //                                 31 in any other operation
 //   ENOSPC, EDQUOT, EFBIG        101
 //   anything else                 31 (DOS "general failure")
@@ -26,8 +26,11 @@
 //   buffer without writing anything.
 // - file_rename of a variable that is open fails with 5 and changes nothing.
 // - file_delete of a variable open for writing gives up its buffer unwritten.
-// - When several entries of a directory match a name without regard to case,
-//   the bytewise smallest is taken.
+// - A name is taken as it is given. Only a variable bound by
+//   file_assign_any_case looks its name up without regard to case
+//   (name_lookup.cpp), once, and keeps the name it found in host_name.
+// - A file to be read must be a regular file: a FIFO, device or socket fails
+//   with 5 like a directory, before anything is opened.
 // - A failed write-out gives up the bytes it held (the run ends anyway).
 // - exit_run closes every open variable after writing out the buffers, so that
 //   (with a test's exit hook) no registry entry outlives its run. A variable
@@ -40,12 +43,16 @@
 //   with the operations creating, reading, writing and deleting.
 // - Injected read and write failures fire at the next call that reaches this
 //   file: a refill (file_read_char with its buffer used up), file_write_text,
-//   file_write_blanks, or a file_write_char that finds the buffer full. An
-//   injected close failure still writes out the buffer and closes.
+//   file_write_blanks, or a file_write_char that finds the buffer full.
+//   Injected flush failures fire in file_close, as the failed write-out of the
+//   last buffer; injected sync failures at the first flush of the file to the
+//   disk, behind the writes (reported by file_close) or the fsync at close. An injected close
+//   failure still writes out the buffer, flushes it and closes.
 
 #include "platform/text_file.h"
 
 #include "platform/console.h"
+#include "platform/name_lookup.h"
 #include "platform/prg_bytes.h"
 
 #include <algorithm>
@@ -54,7 +61,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
@@ -81,6 +87,7 @@ struct injected_failure {
 };
 std::vector<injected_failure> injected;
 exit_hook installed_hook = nullptr;
+rename_hook installed_rename_hook = nullptr;
 bool exiting = false;
 
 // The host file (device and inode) each variable opened last, kept after it is
@@ -97,61 +104,12 @@ enum class io_context { read, write, other };
 
 // ---- Assignment and lookup ---------------------------------------------------
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_blind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
-// The directory part (with no trailing '/', "" for the working directory,
-// "/" for the root) and the last component of a name.
-std::string dir_part(const std::string& name) {
-    auto slash = name.rfind('/');
-    if (slash == std::string::npos) return "";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
-
-std::string base_part(const std::string& name) {
-    auto slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-const char* dir_for_open(const std::string& dir) {
-    return dir.empty() ? "." : dir.c_str();
-}
-
-std::string join(const std::string& dir, const std::string& base) {
-    if (dir.empty()) return base;
-    if (dir == "/") return "/" + base;
-    return dir + "/" + base;
-}
-
-// The host name a name finds: the exact name when it exists, else the
-// case-blind match of its last component in its directory, else the name.
-std::string resolve(const std::string& name) {
-    struct stat st;
-    if (name.empty() || ::lstat(name.c_str(), &st) == 0 || errno != ENOENT) return name;
-    std::string dir = dir_part(name), base = base_part(name);
-    if (base.empty()) return name;
-    DIR* d = ::opendir(dir_for_open(dir));
-    if (d == nullptr) return name;
-    std::string best;
-    bool found = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view entry = e->d_name;
-        if (same_blind(entry, base) && (!found || entry < best)) {
-            best = entry;
-            found = true;
-        }
-    }
-    ::closedir(d);
-    return found ? join(dir, best) : name;
+// The name the variable's file goes by on the host: the one it was found
+// under when it was opened, else its bound name (looked up when case does not
+// matter for it).
+std::string host_path(const text_file& file) {
+    if (!file.host_name.empty()) return file.host_name;
+    return file.any_case ? find_any_case(file.name) : file.name;
 }
 
 void forget_identity(const text_file& file) {
@@ -180,6 +138,13 @@ void unregister(text_file& file) {
     open_files.erase(std::remove(open_files.begin(), open_files.end(), &file), open_files.end());
 }
 
+// ---- Errors (declarations used by the sections below) ------------------------
+
+int host_error_number(int err, io_context context, const std::string& name);
+[[noreturn]] void fatal(int number, const char* doing, const text_file& file);
+bool take_injected(file_op op, const text_file& file, int& number);
+void close_quietly(text_file& file);
+
 // ---- Write-behind --------------------------------------------------------------
 //
 // file_close makes a written file durable with fsync, because the file is
@@ -205,6 +170,7 @@ struct write_behind_state {
     bool flush_due = false;          // a flush was asked for and not yet started
     bool stopping = false;           // the worker is to end
     int error = 0;                   // errno of the first flush that failed
+    int injected = 0;                // a failed flush made by the test seam: its number
     std::size_t unflushed = 0;       // bytes written out since the last flush was asked for
 };
 write_behind_state behind;
@@ -250,6 +216,9 @@ void flush_behind(const text_file& file, std::size_t count) {
             return;
         }
     }
+    // An injected sync failure stands for this flush's failure.
+    if (int number = 0; behind.injected == 0 && take_injected(file_op::sync, file, number))
+        behind.injected = number;
     {
         std::lock_guard<std::mutex> guard(behind.lock);
         behind.flush_due = true;
@@ -257,7 +226,8 @@ void flush_behind(const text_file& file, std::size_t count) {
     behind.wake.notify_one();
 }
 
-// Ends the flushing behind the file, if any; 0 or the errno of a failed flush.
+// Ends the flushing behind the file, if any; 0 or the error number of the
+// first flush that failed.
 int stop_flush_behind(const text_file& file) {
     if (behind.file != &file) return 0;
     {
@@ -266,13 +236,15 @@ int stop_flush_behind(const text_file& file) {
     }
     behind.wake.notify_one();
     behind.worker.join();
-    const int error = behind.error;
+    int number = behind.injected;
+    if (number == 0 && behind.error != 0)
+        number = host_error_number(behind.error, io_context::write, file.name);
     behind.file = nullptr;
     behind.fd = -1;
     behind.flush_due = behind.stopping = false;
-    behind.error = 0;
+    behind.error = behind.injected = 0;
     behind.unflushed = 0;
-    return error;
+    return number;
 }
 
 // Gives up the descriptor and buffer without writing anything; state closed.
@@ -285,6 +257,7 @@ void release(text_file& file) {
     file.next = 0;
     file.filled = 0;
     file.data_ended = false;
+    file.kept_mode = -1;
     file.memory_source = nullptr;
     file.memory_size = file.memory_taken = 0;
     file.memory_sink = nullptr;
@@ -302,13 +275,6 @@ void open_with(text_file& file, int fd, file_state state) {
     file.data_ended = false;
     register_open(file);
 }
-
-// ---- Errors (declarations used by the sections below) ------------------------
-
-int host_error_number(int err, io_context context, const std::string& name);
-[[noreturn]] void fatal(int number, const char* doing, const text_file& file);
-bool take_injected(file_op op, const text_file& file, int& number);
-void close_quietly(text_file& file);
 
 // ---- Writing: the write-out --------------------------------------------------
 
@@ -354,7 +320,11 @@ void check_writable(text_file& file) {
 
 } // namespace
 
-// ---- Command line --------------------------------------------------------------
+// ---- Start-up and command line -------------------------------------------------
+
+void files_start() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 void set_command_line(int argc, char** argv) {
     arguments.clear();
@@ -374,10 +344,48 @@ void file_assign(text_file& file, std::string_view name) {
     if (file.state != file_state::closed || file.fd >= 0) release(file);
     file.name = std::string(name.substr(0, file_name_limit));
     file.host_name.clear();
+    file.any_case = false;
     forget_identity(file);
 }
 
+void file_assign_any_case(text_file& file, std::string_view name) {
+    file_assign(file, name);
+    file.any_case = true;
+}
+
 // ---- Reading ---------------------------------------------------------------------
+
+namespace {
+
+// Opens the regular file at path for reading: its descriptor, or -1 with the
+// error number in number. The name is asked first, so that a FIFO (which
+// would wait in open for a writer) or a device is never opened; the opened
+// file is asked again, since another may have taken the name in between, and
+// the open does not wait (O_NONBLOCK) for that case.
+int open_regular(const std::string& path, struct stat& st, int& number) {
+    if (::stat(path.c_str(), &st) != 0) {
+        number = host_error_number(errno, io_context::other, path);
+        return -1;
+    }
+    number = 5; // a directory, FIFO, device or socket is no file to read
+    if (!S_ISREG(st.st_mode)) return -1;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        number = host_error_number(errno, io_context::other, path);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 void file_open_read(text_file& file) {
     close_quietly(file);
@@ -389,18 +397,12 @@ void file_open_read(text_file& file) {
         pending_error = 2;
         return;
     }
-    std::string host = resolve(file.name);
-    int fd;
-    do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        pending_error = host_error_number(errno, io_context::other, host);
-        return;
-    }
+    const std::string host = host_path(file);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) { // a directory is not a file
-        ::close(fd);
-        pending_error = 5;
+    int number = 0;
+    const int fd = open_regular(host, st, number);
+    if (fd < 0) {
+        pending_error = number;
         return;
     }
     file.host_name = host;
@@ -437,38 +439,86 @@ unsigned char file_read_refill(text_file& file) {
 
 // ---- Writing ---------------------------------------------------------------------
 
+namespace {
+
+// True when a variable holds the file (device and inode) open for reading.
+bool held_for_reading(const struct stat& st) {
+    for (const text_file* other : open_files) {
+        struct stat ost;
+        if (other->state == file_state::reading && other->fd >= 0 &&
+            ::fstat(other->fd, &ost) == 0 && ost.st_dev == st.st_dev && ost.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Clears the name for a new file: an entry there that is no directory goes,
+// the entry itself and never what a link of it leads to, so that nothing
+// else is written through it and nothing waits in its open (a FIFO). A
+// directory, and an entry that is or leads to the file being read (the
+// source), are refused before anything is removed. 0, or the error number.
+int clear_name_for_new_file(const std::string& path) {
+    struct stat entry, target;
+    if (::lstat(path.c_str(), &entry) != 0) return 0; // nothing there; the open tells the rest
+    if (S_ISDIR(entry.st_mode) || held_for_reading(entry)) return 5;
+    if (::stat(path.c_str(), &target) == 0 && held_for_reading(target)) return 5;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return host_error_number(errno, io_context::other, path);
+    return 0;
+}
+
+// A new file of this run at path, opened for writing: its descriptor. Made
+// exclusively and without following a link, so a name that someone sets up
+// again between the removal and the open is cleared again (twice at most).
+int create_new_file(const std::string& path, const text_file& file) {
+    for (int attempt = 1;; ++attempt) {
+        if (int number = clear_name_for_new_file(path); number != 0)
+            fatal(number, "creating", file);
+        int fd;
+        do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || attempt == 3)
+            fatal(host_error_number(errno, io_context::other, path), "creating", file);
+    }
+}
+
+} // namespace
+
 void file_create(text_file& file) {
     close_quietly(file);
     if (int number = 0; take_injected(file_op::create, file, number))
         fatal(number, "creating", file);
-    std::string host = resolve(file.name);
-    int fd;
-    do fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) fatal(host_error_number(errno, io_context::other, host), "creating", file);
+    const std::string host = host_path(file);
+    const int fd = create_new_file(host, file);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
         fatal(host_error_number(err, io_context::other, host), "creating", file);
     }
-    // Never empty the file that a variable holds open for reading (the source).
-    for (text_file* other : open_files) {
-        struct stat ost;
-        if (other->state == file_state::reading && ::fstat(other->fd, &ost) == 0 &&
-            ost.st_dev == st.st_dev && ost.st_ino == st.st_ino) {
-            ::close(fd);
-            fatal(5, "creating", file);
-        }
-    }
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        int err = errno;
-        ::close(fd);
-        fatal(host_error_number(err, io_context::write, host), "creating", file);
-    }
     file.host_name = host;
     remember_identity(file, st);
     open_with(file, fd, file_state::writing);
+}
+
+void file_copy_permissions(text_file& written, const text_file& read) {
+    struct stat st;
+    if (written.state != file_state::writing || written.fd < 0 ||
+        read.state != file_state::reading || read.fd < 0 || ::fstat(read.fd, &st) != 0)
+        return;
+    // The owner first: a change of owner clears the set-ID bits. Another
+    // user's file keeps at least its group where the process is a member.
+    if (::fchown(written.fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(written.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // The file stays the process's own.
+    }
+    const auto mode = static_cast<mode_t>(st.st_mode & 07777);
+    if (::fchmod(written.fd, mode) != 0) {
+        // A file system without permission bits: nothing to keep.
+        return;
+    }
+    written.kept_mode = static_cast<int>(mode);
 }
 
 void file_write_flush_and_put(text_file& file, unsigned char byte) {
@@ -501,6 +551,35 @@ void file_write_blanks_checked(text_file& file, std::size_t count) {
 
 // ---- Closing, deleting, renaming ---------------------------------------------------
 
+namespace {
+
+// Writes out the last buffer and makes every byte durable, or ends the run
+// with the fatal write error: a write that fails only here (a small file's
+// one buffer on a full disk) is the same fault as one that fails earlier. A
+// flush behind the writes that failed counts as well, since the kernel
+// reports a failed write-back once and the fsync after it might not.
+void flush_to_disk_or_fail(text_file& file) {
+    if (int number = 0; take_injected(file_op::flush, file, number)) {
+        file.filled = 0; // given up, as a failed write-out gives them up
+        fatal(number, "writing", file);
+    }
+    const int err = write_out(file);
+    int number = err != 0 ? host_error_number(err, io_context::write, file.name) : 0;
+    // The writes may have cleared set-ID bits given at the start.
+    if (number == 0 && file.kept_mode >= 0 &&
+        ::fchmod(file.fd, static_cast<mode_t>(file.kept_mode)) != 0) {
+        // As at the start: what cannot be set stays.
+    }
+    const int behind_number = stop_flush_behind(file);
+    if (number == 0) number = behind_number;
+    if (number == 0) take_injected(file_op::sync, file, number);
+    if (number == 0 && sync_failed(::fsync(file.fd)))
+        number = host_error_number(errno, io_context::write, file.name);
+    if (number != 0) fatal(number, "writing", file);
+}
+
+} // namespace
+
 void file_close(text_file& file) {
     if (file.state == file_state::closed) {
         pending_error = 103;
@@ -508,20 +587,16 @@ void file_close(text_file& file) {
     }
     int injected_number = 0;
     bool failing = take_injected(file_op::close, file, injected_number);
-    int err = 0;
     if (file.memory_source != nullptr || file.memory_sink != nullptr) {
         if (file.state == file_state::writing) write_out(file);
         release(file);
         if (failing) pending_error = injected_number;
         return;
     }
-    if (file.state == file_state::writing) {
-        err = write_out(file);
-        const int behind_err = stop_flush_behind(file);
-        if (sync_failed(::fsync(file.fd)) && err == 0) err = errno;
-        if (err == 0) err = behind_err;
-    }
-    if (::close(file.fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (file.state == file_state::writing) flush_to_disk_or_fail(file);
+    // Every byte is on the disk now; a failing close is only reported.
+    int err = 0;
+    if (::close(file.fd) != 0 && errno != EINTR) err = errno;
     file.fd = -1;
     release(file);
     if (failing)
@@ -534,7 +609,7 @@ void file_delete(text_file& file) {
     if (int number = 0; take_injected(file_op::erase, file, number))
         fatal(number, "deleting", file);
     if (file.state != file_state::closed) release(file);
-    std::string host = resolve(file.name);
+    const std::string host = host_path(file);
     if (::unlink(host.c_str()) != 0)
         fatal(host_error_number(errno, io_context::other, host), "deleting", file);
     file.host_name = host;
@@ -558,33 +633,10 @@ bool same_inode(const std::string& a, const std::string& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// 0, or the error number: is there an entry in the target's directory equal to
-// its base name without regard to case, other than the source's own entry?
-int check_target_free(const std::string& source, const std::string& target) {
-    std::string dir = dir_part(target), base = base_part(target);
-    std::string source_dir = dir_part(source), source_base = base_part(source);
-    DIR* d = ::opendir(dir_for_open(dir));
-    if (d == nullptr) return host_error_number(errno, io_context::other, target);
-    bool taken = false;
-    bool same_dir = false, same_dir_known = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view entry = e->d_name;
-        if (!same_blind(entry, base)) continue;
-        if (entry == source_base) {
-            if (!same_dir_known) {
-                same_dir = same_inode(dir, source_dir);
-                same_dir_known = true;
-            }
-            if (same_dir) continue; // the very file being renamed
-        }
-        taken = true;
-        break;
-    }
-    ::closedir(d);
-    return taken ? 5 : 0;
-}
-
-// Renames without ever replacing: 0 or the error number.
+// Renames without ever replacing: 0 or the error number. The test that the
+// target's name is free is the kernel's own, exact and atomic (the link or
+// rename fails with EEXIST), so no directory is read and no other run can
+// take the name in between.
 int rename_no_replace(const std::string& source, const std::string& target) {
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
         if (::unlink(source.c_str()) == 0) return 0;
@@ -623,7 +675,7 @@ void file_rename(text_file& file, std::string_view new_name) {
         return;
     }
     std::string target(new_name.substr(0, file_name_limit));
-    std::string source = resolve(file.name);
+    const std::string source = host_path(file);
     struct stat st;
     if (file.name.empty() || ::lstat(source.c_str(), &st) != 0) {
         pending_error = file.name.empty() ? 2 : host_error_number(errno, io_context::other, source);
@@ -633,9 +685,7 @@ void file_rename(text_file& file, std::string_view new_name) {
         pending_error = 2;
         return;
     }
-    int number = check_target_free(source, target);
-    if (number == 0) number = rename_no_replace(source, target);
-    if (number != 0) {
+    if (int number = rename_no_replace(source, target); number != 0) {
         pending_error = number;
         return;
     }
@@ -643,6 +693,7 @@ void file_rename(text_file& file, std::string_view new_name) {
     if (!same_inode(dir_part(source), dir_part(target))) sync_directory(dir_part(source));
     file.name = target;
     file.host_name = target;
+    if (installed_rename_hook != nullptr) installed_rename_hook(file);
 }
 
 bool file_same_host_file(const text_file& a, const text_file& b) {
@@ -655,6 +706,10 @@ int last_io_error() {
     int number = pending_error;
     pending_error = 0;
     return number;
+}
+
+void file_read_failed(const text_file& file, int error_number) {
+    fatal(error_number, "reading", file);
 }
 
 // ---- Errors and the end of the run -------------------------------------------------
@@ -748,6 +803,7 @@ void exit_run(int exit_code) {
             if (file->state == file_state::writing && file->buffer) (void)write_out(*file);
             release(*file);
         }
+        file_unlock_work_files();
         console_finish();
     }
     exiting = false;
@@ -767,7 +823,7 @@ namespace {
 
 bool take_injected(file_op op, const text_file& file, int& number) {
     for (auto it = injected.begin(); it != injected.end(); ++it) {
-        if (it->op == op && same_blind(it->name, file.name)) {
+        if (it->op == op && same_any_case(it->name, file.name)) {
             number = it->number;
             injected.erase(it);
             file_failure_waiting = !injected.empty();
@@ -789,6 +845,11 @@ void inject_file_failure(file_op op, std::string_view name, int error_number) {
 void clear_file_failures() {
     injected.clear();
     file_failure_waiting = false;
+    installed_rename_hook = nullptr;
+}
+
+void set_rename_hook(rename_hook hook) {
+    installed_rename_hook = hook;
 }
 
 void set_exit_hook(exit_hook hook) {

@@ -8,9 +8,13 @@
 // as exit code.
 //
 // Error numbers: 2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied (also a rename onto an existing name), 100 read fault,
-// 101 disk full, 103 file not open, 104 not open for reading, 105 not open for
-// writing; other host failures get other numbers from 1 to 255.
+// 5 access denied (also a rename onto an existing name), 8 not enough memory,
+// 100 read fault, 101 disk full, 103 file not open, 104 not open for reading,
+// 105 not open for writing; other host failures get other numbers from 1 to
+// 255.
+//
+// A name is the exact name of its file; only a variable bound with
+// file_assign_any_case (the source) finds its file without regard to case.
 #pragma once
 
 #include <cstddef>
@@ -21,22 +25,25 @@
 
 inline constexpr std::size_t file_buffer_size = 64 * 1024;
 inline constexpr std::size_t file_name_limit = 79;
+inline constexpr int no_memory_error = 8;
 
 enum class file_state : unsigned char { closed, reading, writing };
 
 // A file variable. Bind it with file_assign before anything else.
 struct text_file {
     std::string name;      // bound name, at most 79 characters
-    std::string host_name; // the name the file was found under (case-blind match)
+    std::string host_name; // the name the file was found under, once opened
+    bool any_case = false; // the name finds its file without regard to case
     file_state state = file_state::closed;
     int fd = -1;                             // host descriptor while open
     std::unique_ptr<unsigned char[]> buffer; // file_buffer_size bytes while open
     std::size_t next = 0;                    // reading: index of the next byte to hand out
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
-    bool identity_known = false;             // the two fields below hold the opened file's identity
-    unsigned long long host_device = 0;      // st_dev of the file opened last
-    unsigned long long host_inode = 0;       // st_ino of the file opened last
+    int kept_mode = -1;          // writing: the permission bits file_copy_permissions gave, or -1
+    bool identity_known = false; // the two fields below hold the opened file's identity
+    unsigned long long host_device = 0; // st_dev of the file opened last
+    unsigned long long host_inode = 0;  // st_ino of the file opened last
     // Set only through the memory seam below: bytes read from memory instead
     // of a host file, or written to a string.
     const unsigned char* memory_source = nullptr;
@@ -52,6 +59,11 @@ struct text_file {
 // their numbers. The first thing the program does (standard_descriptors.cpp).
 void open_standard_descriptors();
 
+// Start-up of the file layer: a write past the process's file-size limit
+// (ulimit -f) then fails as a full disk does instead of ending the process
+// with SIGXFSZ.
+void files_start();
+
 // ---- Command line ----------------------------------------------------------
 
 // Keeps the program's arguments for first_argument().
@@ -61,15 +73,37 @@ std::string first_argument();
 
 // ---- File operations -------------------------------------------------------
 
-void file_assign(text_file& file, std::string_view name);     // never fails
-void file_open_read(text_file& file);                         // caught
+void file_assign(text_file& file, std::string_view name); // never fails
+// file_assign for the source: its name then finds the file without regard to
+// letter case, the exact spelling first, else the first match in byte order.
+void file_assign_any_case(text_file& file, std::string_view name);
+// Opens a regular file (following links) for reading; anything else (a
+// directory, FIFO, device or socket) fails with 5, and nothing waits in open.
+void file_open_read(text_file& file); // caught
+// Creates the file as a new regular file of its own: an entry of that name
+// that is no directory (a file, a link of either kind, a FIFO) is removed,
+// never what it leads to. A directory of that name, and an entry that is or
+// leads to a file a variable holds open for reading, fail with 5 before
+// anything is removed.
 void file_create(text_file& file);                            // fatal
 void file_write_text(text_file& file, std::string_view text); // fatal
 // file_write_blanks (below, fatal) appends that many blanks.
-void file_close(text_file& file);                             // caught
+// Closing a file open for writing writes out its buffer and flushes it to the
+// disk: a failure of either is the fatal write error, as a failed write is.
+// Only the close itself, once every byte reached the disk, is caught.
+void file_close(text_file& file);
 void file_delete(text_file& file);                            // fatal
 void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();
+// Gives the file open for writing the permission bits of the one open for
+// reading and, where the process may set them, its owner and group. Never
+// fails: what cannot be set stays as created. file_close sets the bits once
+// more after the last write-out, before the flush to the disk: a write by a
+// process without the privilege to keep them clears the set-ID bits.
+void file_copy_permissions(text_file& written, const text_file& read);
+// Ends the run with the fatal error of reading the file, as a failed read
+// would: for a reader that cannot hold what it has read (no_memory_error).
+[[noreturn]] void file_read_failed(const text_file& file, int error_number);
 // True when both variables have opened the very same host file (the same
 // device and inode), whatever names they found it under.
 bool file_same_host_file(const text_file& a, const text_file& b);
@@ -173,20 +207,50 @@ inline void file_write_chars_padded(text_file& file, const unsigned char* bytes,
     file_write_chars(file, bytes, count);
 }
 
+// ---- The work files' lock (work_lock.cpp) ------------------------------------
+
+// Takes an exclusive advisory lock on the working directory, where file.out
+// and file.in are made, waiting while another run holds it; a break request
+// during the wait ends the run (255). On a file system that cannot lock, the
+// run goes on without. The kernel drops the lock when the process ends, so a
+// run killed leaves none behind.
+void file_lock_work_files();
+// Gives the lock up; nothing when none is held.
+void file_unlock_work_files();
+
 // ---- End of the run --------------------------------------------------------
 
 // Ends the run with the exit code. Bytes still buffered for files open for
-// writing are written out first; the console keeps its content and cursor.
+// writing are written out first, and the work files' lock is given up; the
+// console keeps its content and cursor.
 [[noreturn]] void exit_run(int exit_code);
 
 // ---- Test seams ------------------------------------------------------------
 
-enum class file_op : unsigned char { open_read, create, read, write, close, erase, rename };
+// flush: the write-out of the last buffer when the file is closed; sync: the
+// flush to the disk when it is closed.
+enum class file_op : unsigned char {
+    open_read,
+    create,
+    read,
+    write,
+    flush,
+    sync,
+    close,
+    erase,
+    rename
+};
 
 // The next operation of that kind on a file of that bound name (compared
 // without regard to case) fails with the error number, as a host failure would.
 void inject_file_failure(file_op op, std::string_view name, int error_number);
+// Clears the injected failures and the rename hook.
 void clear_file_failures();
+
+// Called after each rename that succeeded, with the variable under its new
+// name: a test requests a break there, as a Ctrl-C at that moment would.
+using rename_hook = void (*)(const text_file& file);
+void set_rename_hook(rename_hook hook);
 
 // exit_run calls the hook instead of ending the process; the hook must not
 // return (a test throws from it).

@@ -104,8 +104,9 @@ void report_failure(std::string_view message, std::string_view name = {}) {
     run_state.struct_error = true;
 }
 
-// Returns false when file.out could not be closed: its last bytes may not
-// have reached the disk, so it must not take the source's place.
+// Returns false when file.out could not be closed. Its bytes reached the disk
+// (a failure to write or flush them ended the run), but a host that refuses
+// the close is not trusted with the swap: file.out then keeps its name.
 bool close_files() {
     auto& s = run_state;
     file_close(s.filvar_1);
@@ -147,19 +148,26 @@ void show_header_field(int column, std::string_view text) {
 // file.out takes the source's own spelling, so that on a case-sensitive host
 // the reformatted text lands where the source was found (TEST.PRG for the
 // argument TEST); the header still shows file_name.
+//
+// Both renames come before anything is drawn: a break request is taken at the
+// next screen output, so it can end the run before the swap or after it,
+// never between the two renames. The screen then shows the outcomes in the
+// order of the renames, as if each were drawn at once.
 void swap_files(const std::string& source_spelling) {
     auto& s = run_state;
     file_rename(s.filvar_1, "file.in");
-    if (last_io_error() != 0) {
-        report_failure("Cannot rename filvar_1 to file.in");
-    } else {
-        show_header_field(screen_pos::file_in_column, "file.in");
-    }
+    const bool source_renamed = last_io_error() == 0;
     file_rename(s.filvar_2, source_spelling);
-    if (last_io_error() != 0) {
-        report_failure("Cannot rename filvar_2 to ", s.file_name);
+    const bool output_renamed = last_io_error() == 0;
+    if (source_renamed) {
+        show_header_field(screen_pos::file_in_column, "file.in");
     } else {
+        report_failure("Cannot rename filvar_1 to file.in");
+    }
+    if (output_renamed) {
         show_header_field(screen_pos::file_out_column, s.file_name);
+    } else {
+        report_failure("Cannot rename filvar_2 to ", s.file_name);
     }
 }
 
@@ -184,6 +192,9 @@ void finish_run() {
     clear_standby_line();
     test_file_name();
     if (run_state.name_corrupt) {
+        // Nothing more changes in the folder: the wait for a key holds up no
+        // other run.
+        file_unlock_work_files();
         report_corrupt_name();
         return;
     }
@@ -196,5 +207,6 @@ void finish_run() {
         make_room_for_file_in();
         swap_files(source_spelling);
     }
+    file_unlock_work_files();
     show_result();
 }

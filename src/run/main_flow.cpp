@@ -6,10 +6,14 @@
 #include "screens/intro_screen.h"
 #include "screens/progress_screen.h"
 
+#include <new>
+
 namespace {
 
+// Only the source's name is looked up without regard to case, so that the
+// argument TEST finds TEST.PRG.
 bool open_source() {
-    file_assign(run_state.filvar_1, run_state.file_name);
+    file_assign_any_case(run_state.filvar_1, run_state.file_name);
     file_open_read(run_state.filvar_1);
     return last_io_error() == 0;
 }
@@ -24,10 +28,19 @@ void report_open_failure() {
     put_text(" - exiting Vorn.");
 }
 
-void process_source() {
-    show_intro();
+// One run at a time makes a folder's work files: a second run in the same
+// folder waits here until the first has swapped its files. The reformatted
+// text is for the source's readers only, from its first byte on.
+void create_output() {
+    file_lock_work_files();
     file_assign(run_state.filvar_2, "file.out");
     file_create(run_state.filvar_2);
+    file_copy_permissions(run_state.filvar_2, run_state.filvar_1);
+}
+
+void process_source() {
+    show_intro();
+    create_output();
     show_progress_screen();
     // The test comes before each pair, so even an empty source gives one line:
     // the one that holds the end-of-input character.
@@ -38,9 +51,7 @@ void process_source() {
     finish_run();
 }
 
-} // namespace
-
-void run_vorn() {
+[[noreturn]] void run_steps() {
     set_text_mode();
     set_bright();
     resolve_file_name();
@@ -54,9 +65,22 @@ void run_vorn() {
     exit_run(0);
 }
 
+} // namespace
+
+// Memory that runs out (a nesting deeper than the host can hold) is a runtime
+// error like the others, reported at the source whose reading asked for it.
+void run_vorn() {
+    try {
+        run_steps();
+    } catch (const std::bad_alloc&) {
+        file_read_failed(run_state.filvar_1, no_memory_error);
+    }
+}
+
 int vorn_main(int argc, char** argv) {
     open_standard_descriptors();
     set_command_line(argc, argv);
+    files_start();
     console_start();
     run_vorn();
 }

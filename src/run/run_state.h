@@ -27,6 +27,11 @@ inline constexpr int line_buf_min_size = 242; // positions 0 to 241
 inline constexpr int line_reset_end = 240;    // read_line blanks positions 1 to 240
 inline constexpr int tag_stack_levels = 201;  // levels 0 to 200 are set up at start
 inline constexpr std::size_t file_name_max = 14;
+// The longest line read_line holds: 64 MiB from position 1, its end character
+// included. A longer one ends the run with the runtime error 8 (not enough
+// memory) before it can take the host's memory (a file of gigabytes without a
+// line end).
+inline constexpr std::size_t line_length_max = std::size_t{64} << 20;
 
 struct run_state_record {
     // ---- Files ----

@@ -61,46 +61,26 @@ check "abort message" "Filename corruption - abort" "$(columns "$(row "$dir/log"
 check "source untouched on abort" "$(printf 'x\r\n')" "$(cat "$dir/T.TXT")"
 check "file.out keeps what was written" "$(printf 'x\r\n' | od -c)" "$(od -c <"$dir/file.out")"
 
-# ---- A full disk ------------------------------------------------------------------------
-# A source larger than the output buffer fails while file.out is written: fatal.
-dir=$(scratch)
-for i in $(seq 1 20000); do printf 'IF x\r\nENDIF\r\n'; done >"$dir/F.PRG"
-cp "$dir/F.PRG" "$dir/original"
-ln -s /dev/full "$dir/file.out"
-(cd "$dir" && "$VORN" F </dev/null >log 2>err)
-check "disk full exits with 101" 101 $?
-check "the report is on the screen" 1 "$(grep -c 'Runtime error 101 at ' "$dir/log")"
-check "and on standard error" 1 "$(grep -c 'Runtime error 101 at ' "$dir/err")"
-check_files "the source is untouched" "$dir/original" "$dir/F.PRG"
-check "nothing is renamed" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
-check "file.out is still the link" /dev/full "$(readlink "$dir/file.out")"
-
-# A small source only reaches the disk when file.out is closed: that failure
-# is reported, and file.out does not take the source's place.
-dir=$(scratch)
-printf 'IF x\r\nENDIF\r\n' >"$dir/S.PRG"
-ln -s /dev/full "$dir/file.out"
-(cd "$dir" && "$VORN" S </dev/null >log 2>err)
-check "a failed close is no fatal error" 0 $?
-# Its message at (21,21) is covered by the discrepancy lines, as every failure
-# message there is; the empty header fields tell that nothing was renamed.
-check "discrepancies are reported" "Discrepancies found as shown. Search file S.prg" \
-    "$(columns "$(row "$dir/log" 20)" 14 60)"
-check "the File in: field stays empty" "" "$(columns "$(row "$dir/log" 7)" 27 39 | tr -d ' ')"
-check "the source keeps its name and bytes" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/S.PRG")"
-check "no file.in" "" "$(cd "$dir" && ls file.in 2>/dev/null)"
-check "file.out is still the link" /dev/full "$(readlink "$dir/file.out")"
-
 # ---- A source that file.out would empty ---------------------------------------------------
-# The output file is never created over the open source, whatever its spelling.
-for name in file.out FILE.OUT; do
-    dir=$(scratch)
-    printf 'IF x\r\nENDIF\r\n' >"$dir/$name"
-    (cd "$dir" && "$VORN" "$name" </dev/null >log 2>err)
-    check "$name as the source: access denied" 5 $?
-    check "$name as the source: reported" 1 "$(grep -c 'Runtime error 005 at creating file.out.' "$dir/err")"
-    check "$name as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/$name")"
-done
+# The output file is never created over the open source.
+dir=$(scratch)
+printf 'IF x\r\nENDIF\r\n' >"$dir/file.out"
+(cd "$dir" && "$VORN" file.out </dev/null >log 2>err)
+check "file.out as the source: access denied" 5 $?
+check "file.out as the source: reported" 1 "$(grep -c 'Runtime error 005 at creating file.out.' "$dir/err")"
+check "file.out as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.out")"
+
+# FILE.OUT is another name: file.out is made beside it, and the name test
+# (OUT is no PRG) stops the run before anything is renamed.
+dir=$(scratch)
+printf 'IF x\r\nENDIF\r\n' >"$dir/FILE.OUT"
+(cd "$dir" && "$VORN" FILE.OUT </dev/null >log 2>err)
+check "FILE.OUT as the source: the run ends normally" 0 $?
+check "FILE.OUT as the source: the name test stops it" "Filename corruption - abort" \
+    "$(columns "$(row "$dir/log" 22)" 21 47)"
+check "FILE.OUT as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/FILE.OUT")"
+check "FILE.OUT as the source: the text in a file.out of its own" \
+    "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.out")"
 
 # ---- A source that is file.in itself ---------------------------------------------------------
 # Reached through a path whose first '.' passes the name test. Deleting the

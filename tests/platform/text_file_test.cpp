@@ -10,10 +10,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +70,48 @@ std::string read_all(text_file& file) {
 std::size_t size_on_disk(const char* name) {
     struct stat st;
     return ::stat(name, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// While it lives, a write that would make a file larger than the limit fails
+// with EFBIG, as under `ulimit -f` (SIGXFSZ ignored, as files_start has it).
+// Unset (active false) when the process is limited more tightly already.
+struct file_size_limit {
+    struct rlimit old_limit {};
+    void (*old_handler)(int) = SIG_DFL;
+    bool active = false;
+
+    explicit file_size_limit(rlim_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &old_limit) != 0) return;
+        if (old_limit.rlim_cur != RLIM_INFINITY && old_limit.rlim_cur < bytes) return;
+        struct rlimit limit = old_limit;
+        limit.rlim_cur = bytes;
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    void lift() {
+        if (!active) return;
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        active = false;
+    }
+    ~file_size_limit() { lift(); }
+};
+
+bool is_plain_file(const char* name) {
+    struct stat st;
+    return ::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// A socket bound to the name in the working directory (left behind as an
+// entry when the descriptor is closed).
+void make_socket(const char* name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
 }
 
 class TextFile : public ::testing::Test {
@@ -221,9 +266,9 @@ TEST_F(TextFileRead, InjectedReadFailureIsFatal) {
 
 using TextFileOpen = TextFile;
 
-TEST_F(TextFileOpen, FindsTheFileWithoutRegardToCase) {
+TEST_F(TextFileOpen, TheSourceIsFoundWithoutRegardToCase) {
     dir.write("TEST.PRG", "upper");
-    file_assign(a, "test.prg");
+    file_assign_any_case(a, "test.prg");
     file_open_read(a);
     ASSERT_EQ(last_io_error(), 0);
     EXPECT_EQ(a.host_name, "TEST.PRG");
@@ -231,24 +276,70 @@ TEST_F(TextFileOpen, FindsTheFileWithoutRegardToCase) {
     EXPECT_EQ(read_all(a), "upper");
 }
 
-TEST_F(TextFileOpen, ExactNameWinsWhenBothExist) {
+// Every other name is exact: a file of another spelling is not its file.
+TEST_F(TextFileOpen, AnyOtherNameIsExact) {
+    dir.write("TEST.PRG", "upper");
+    file_assign(a, "test.prg");
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), 2);
+    EXPECT_EQ(a.state, file_state::closed);
+}
+
+TEST_F(TextFileOpen, ExactSpellingWinsThenTheFirstInByteOrder) {
     dir.write("TEST.PRG", "upper");
     dir.write("test.prg", "lower");
-    file_assign(a, "test.prg");
+    dir.write("Test.prg", "mixed");
+    file_assign_any_case(a, "test.prg");
     file_open_read(a);
     ASSERT_EQ(last_io_error(), 0);
     EXPECT_EQ(read_all(a), "lower");
-    file_close(a);
-    file_assign(a, "TEST.PRG");
+    file_assign_any_case(a, "tesT.prg"); // no such spelling: TEST.PRG < Test.prg < test.prg
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.host_name, "TEST.PRG");
+    EXPECT_EQ(read_all(a), "upper");
+    file_assign_any_case(a, "TEST.PRG");
     file_open_read(a);
     ASSERT_EQ(last_io_error(), 0);
     EXPECT_EQ(read_all(a), "upper");
 }
 
+// Without the spelling in capitals, the directory decides: the first match
+// in byte order.
+TEST_F(TextFileOpen, WithoutCapitalsTheFirstInByteOrder) {
+    dir.write("test.prg", "lower");
+    dir.write("Test.prg", "mixed");
+    dir.write("tEST.PRg", "odd");
+    file_assign_any_case(a, "TEST.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(a.host_name, "Test.prg");
+    EXPECT_EQ(read_all(a), "mixed");
+}
+
+// The spelling in capitals is found without reading the directory: also in a
+// directory that may be searched but not listed. (As root, whom permissions
+// do not stop, only the result is tested.)
+TEST_F(TextFileOpen, CapitalsFoundWithoutListingTheDirectory) {
+    fs::create_directory("sub");
+    dir.write("sub/TEST.PRG", "upper");
+    dir.write("sub/test.prg", "lower");
+    ASSERT_EQ(::chmod("sub", 0311), 0);
+    file_assign_any_case(a, "sub/Test.prg");
+    file_open_read(a);
+    const int error = last_io_error();
+    const std::string read = error == 0 ? read_all(a) : "";
+    if (a.state != file_state::closed) file_close(a);
+    ::chmod("sub", 0755);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(a.host_name, "sub/TEST.PRG");
+    EXPECT_EQ(read, "upper");
+}
+
 TEST_F(TextFileOpen, CaseBlindInASubdirectory) {
     fs::create_directory("sub");
     dir.write("sub/Data.Txt", "d");
-    file_assign(a, "sub/DATA.TXT");
+    file_assign_any_case(a, "sub/DATA.TXT");
     file_open_read(a);
     ASSERT_EQ(last_io_error(), 0);
     EXPECT_EQ(a.host_name, "sub/Data.Txt");
@@ -278,8 +369,37 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TextFileOpenFailure,
     ::testing::Values(open_failure_case{"", 2}, open_failure_case{"missing.prg", 2},
                       open_failure_case{"nodir/x.prg", 3}, open_failure_case{"no/dir/x.prg", 3},
-                      open_failure_case{"adir", 5}, open_failure_case{"ADIR", 5},
+                      open_failure_case{"adir", 5}, open_failure_case{"ADIR", 2},
                       open_failure_case{"afile/x", 3}, open_failure_case{"adir/missing", 2}));
+
+// A FIFO, a device (through a link) and a socket are no files to read: 5, and
+// nothing waits. The FIFO has a writer, so that an open would not wait either
+// and the test ends whatever the code does.
+TEST_F(TextFileOpen, OnlyARegularFileOpens) {
+    ASSERT_EQ(::mkfifo("fifo.prg", 0600), 0);
+    const int writer = ::open("fifo.prg", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::symlink("/dev/zero", "zero.prg"), 0);
+    make_socket("sock.prg");
+    for (const char* name : {"fifo.prg", "zero.prg", "sock.prg"}) {
+        for (bool any_case : {false, true}) {
+            if (any_case)
+                file_assign_any_case(a, name);
+            else
+                file_assign(a, name);
+            file_open_read(a);
+            EXPECT_EQ(last_io_error(), 5) << name;
+            EXPECT_EQ(a.state, file_state::closed) << name;
+        }
+    }
+    ::close(writer);
+    dir.write("real.prg", "r");
+    ASSERT_EQ(::symlink("real.prg", "good.prg"), 0);
+    file_assign(a, "good.prg"); // a link to a regular file is followed
+    file_open_read(a);
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(file_read_char(a), 'r');
+}
 
 TEST_F(TextFileOpen, UnreadableFileGives5) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
@@ -288,6 +408,14 @@ TEST_F(TextFileOpen, UnreadableFileGives5) {
     file_assign(a, "locked.prg");
     file_open_read(a);
     EXPECT_EQ(last_io_error(), 5);
+}
+
+TEST_F(TextFileOpen, AReadFileIsNotLeftNonBlocking) {
+    dir.write("x.prg", "abc");
+    file_assign(a, "x.prg");
+    file_open_read(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_EQ(::fcntl(a.fd, F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(TextFileOpen, InjectedOpenFailureIsCaught) {
@@ -490,16 +618,87 @@ TEST_F(TextFileWrite, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(dir.read("file.out"), "new");
 }
 
-TEST_F(TextFileWrite, CreateReusesAnExistingFileOfAnotherCase) {
+// The user's own FILE.OUT is another file.
+TEST_F(TextFileWrite, CreateLeavesAFileOfAnotherCaseAlone) {
     dir.write("FILE.OUT", "old content");
     file_assign(a, "file.out");
     file_create(a);
-    EXPECT_EQ(a.host_name, "FILE.OUT");
+    EXPECT_EQ(a.host_name, "file.out");
     file_write_text(a, "new");
     file_close(a);
-    EXPECT_EQ(dir.read("FILE.OUT"), "new");
-    EXPECT_FALSE(dir.exists("file.out"));
+    EXPECT_EQ(dir.read("FILE.OUT"), "old content");
+    EXPECT_EQ(dir.read("file.out"), "new");
 }
+
+// Whatever entry bears the name, the file written is a new regular file of
+// its own, and what the entry led to is left as it was.
+struct old_entry_case {
+    const char* what;
+    void (*make)();      // makes the entry "file.out"
+    const char* outside; // a file the entry leads to, which must keep "keep"; or none
+};
+
+void PrintTo(const old_entry_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+void write_keep(const char* name) {
+    std::FILE* f = std::fopen(name, "w");
+    std::fputs("keep", f);
+    std::fclose(f);
+}
+
+const old_entry_case old_entry_cases[] = {
+    {"regular file", [] { write_keep("file.out"); }, nullptr},
+    {"symbolic link to a file elsewhere",
+     [] {
+         fs::create_directory("elsewhere");
+         write_keep("elsewhere/target");
+         ASSERT_EQ(::symlink("elsewhere/target", "file.out"), 0);
+     },
+     "elsewhere/target"},
+    {"dangling symbolic link", [] { ASSERT_EQ(::symlink("nowhere", "file.out"), 0); }, nullptr},
+    {"hard link of another file",
+     [] {
+         write_keep("other");
+         ASSERT_EQ(::link("other", "file.out"), 0);
+     },
+     "other"},
+    {"symbolic link to /dev/null", [] { ASSERT_EQ(::symlink("/dev/null", "file.out"), 0); },
+     nullptr},
+    // No reader: an open for writing would wait for ever.
+    {"FIFO", [] { ASSERT_EQ(::mkfifo("file.out", 0600), 0); }, nullptr},
+    {"socket", [] { make_socket("file.out"); }, nullptr},
+};
+
+class TextFileCreateOverEntry : public TextFile,
+                                public ::testing::WithParamInterface<old_entry_case> {};
+
+TEST_P(TextFileCreateOverEntry, TheEntryGoesAndANewFileIsMade) {
+    GetParam().make();
+    file_assign(a, "file.out");
+    file_create(a);
+    ASSERT_EQ(a.state, file_state::writing);
+    file_write_text(a, "new");
+    file_close(a);
+    ASSERT_EQ(last_io_error(), 0);
+    EXPECT_TRUE(is_plain_file("file.out"));
+    EXPECT_EQ(dir.read("file.out"), "new");
+    if (GetParam().outside != nullptr) {
+        EXPECT_EQ(dir.read(GetParam().outside), "keep");
+    }
+    struct stat null_device;
+    ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+    EXPECT_TRUE(S_ISCHR(null_device.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TextFileCreateOverEntry, ::testing::ValuesIn(old_entry_cases),
+                         [](const ::testing::TestParamInfo<old_entry_case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST_F(TextFileWrite, CreatedFileHasMode0666MinusUmask) {
     mode_t old = ::umask(022);
@@ -536,8 +735,10 @@ TEST_F(TextFileWrite, CreateInAMissingDirectoryIsFatal3) {
 
 TEST_F(TextFileWrite, CreateOverADirectoryIsFatal5) {
     fs::create_directory("file.out");
+    dir.write("file.out/keep", "k");
     file_assign(a, "file.out");
     EXPECT_EQ(exit_code_of([&] { file_create(a); }), 5);
+    EXPECT_EQ(dir.read("file.out/keep"), "k");
 }
 
 TEST_F(TextFileWrite, InjectedCreateAndWriteFailuresAreFatal) {
@@ -559,15 +760,20 @@ using TextFileCreateGuard = TextFile;
 
 TEST_F(TextFileCreateGuard, RefusesToEmptyTheFileOpenForReading) {
     dir.write("TEST.PRG", "source");
-    file_assign(a, "TEST.PRG");
+    file_assign_any_case(a, "test.prg");
     file_open_read(a);
     ASSERT_EQ(last_io_error(), 0);
-    for (const char* name : {"TEST.PRG", "test.prg"}) {
-        file_assign(b, name);
-        EXPECT_EQ(exit_code_of([&] { file_create(b); }), 5) << name;
-        EXPECT_EQ(dir.read("TEST.PRG"), "source");
-        file_open_read(a); // the end of the run closed it
-    }
+    file_assign(b, "TEST.PRG");
+    EXPECT_EQ(exit_code_of([&] { file_create(b); }), 5);
+    EXPECT_EQ(dir.read("TEST.PRG"), "source");
+    // Another spelling is another name: a new file beside the source.
+    file_open_read(a); // the end of the run closed it
+    file_assign(b, "test.prg");
+    file_create(b);
+    file_close(b);
+    EXPECT_EQ(last_io_error(), 0);
+    EXPECT_EQ(dir.read("TEST.PRG"), "source");
+    EXPECT_EQ(dir.read("test.prg"), "");
 }
 
 TEST_F(TextFileCreateGuard, RefusesThroughASymlinkOrHardLink) {
@@ -582,6 +788,9 @@ TEST_F(TextFileCreateGuard, RefusesThroughASymlinkOrHardLink) {
         EXPECT_EQ(dir.read("test.prg"), "source");
         file_open_read(a);
     }
+    // Refused before anything was removed.
+    EXPECT_TRUE(fs::is_symlink("file.out"));
+    EXPECT_EQ(dir.read("other.out"), "source");
 }
 
 TEST_F(TextFileCreateGuard, AClosedSourceMayBeRecreated) {
@@ -597,49 +806,61 @@ TEST_F(TextFileCreateGuard, AClosedSourceMayBeRecreated) {
 }
 
 // ---- Disk full -----------------------------------------------------------------------
+//
+// A write past the file-size limit fails with EFBIG, which is a full disk (101)
+// like ENOSPC and EDQUOT.
 
 using TextFileDiskFull = TextFile;
 
 TEST_F(TextFileDiskFull, WritingPastTheBufferIsFatal101) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+    file_size_limit limit(1000);
+    if (!limit.active) GTEST_SKIP() << "file size already limited";
     file_assign(a, "file.out");
     file_create(a);
     go_to(5, 3);
     int code = exit_code_of([&] {
         for (std::size_t i = 0; i <= file_buffer_size; ++i) file_write_char(a, 'x');
     });
+    limit.lift();
     EXPECT_EQ(code, 101);
     EXPECT_EQ(console_row_text(3), "    Runtime error 101 at writing file.out.");
     EXPECT_EQ(console_cursor_column(), 1);
     EXPECT_EQ(console_cursor_row(), 4);
     EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(size_on_disk("file.out"), 1000u);
 }
 
 TEST_F(TextFileDiskFull, ReportAlsoOnStandardErrorWhenNotATerminal) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     if (::isatty(1)) GTEST_SKIP() << "standard output is a terminal";
-    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+    file_size_limit limit(1000);
+    if (!limit.active) GTEST_SKIP() << "file size already limited";
     file_assign(a, "file.out");
     file_create(a);
     testing::internal::CaptureStderr();
     int code = exit_code_of([&] { file_write_text(a, std::string(file_buffer_size + 1, 'x')); });
     std::string err = testing::internal::GetCapturedStderr();
+    limit.lift();
     EXPECT_EQ(code, 101);
     EXPECT_EQ(err, "Runtime error 101 at writing file.out.\n");
 }
 
-TEST_F(TextFileDiskFull, CloseReportsTheFailedWriteOutAndStillCloses) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(::symlink("/dev/full", "file.out"), 0);
+// A file smaller than the buffer reaches the disk only when it is closed:
+// the failure there is the same fatal write error, not a caught close.
+TEST_F(TextFileDiskFull, TheLastWriteOutOnCloseIsFatal101) {
+    file_size_limit limit(3);
+    if (!limit.active) GTEST_SKIP() << "file size already limited";
     file_assign(a, "file.out");
     file_create(a);
     file_write_text(a, "short");
-    file_close(a);
-    EXPECT_EQ(last_io_error(), 101);
+    const int code = exit_code_of([&] { file_close(a); });
+    limit.lift();
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(console_row_text(1), "Runtime error 101 at writing file.out.");
+    EXPECT_EQ(last_io_error(), 0); // nothing left to be caught
     EXPECT_EQ(a.state, file_state::closed);
     EXPECT_EQ(a.fd, -1);
     EXPECT_EQ(a.buffer, nullptr);
+    EXPECT_EQ(dir.read("file.out"), "sho");
 }
 
 // ---- Closing -------------------------------------------------------------------------
@@ -656,6 +877,45 @@ TEST_F(TextFileClose, ReleasesEverything) {
     EXPECT_EQ(a.fd, -1);
     EXPECT_EQ(a.buffer, nullptr);
     EXPECT_EQ(dir.read("file.out"), "abc");
+}
+
+// The write-out of the last buffer and the flush to the disk fail as a write
+// does, with the number of the failure, whatever the buffer holds.
+TEST_F(TextFileClose, FailedFlushOrSyncIsTheFatalWriteError) {
+    for (file_op op : {file_op::flush, file_op::sync}) {
+        for (const char* text : {"", "out"}) {
+            SCOPED_TRACE(text);
+            console_start_in_memory("");
+            file_assign(a, "file.out");
+            file_create(a);
+            file_write_text(a, text);
+            inject_file_failure(op, "FILE.OUT", op == file_op::sync ? 100 : 101);
+            const int code = exit_code_of([&] { file_close(a); });
+            EXPECT_EQ(code, op == file_op::sync ? 100 : 101);
+            EXPECT_EQ(console_row_text(1), op == file_op::sync
+                                               ? "Runtime error 100 at writing file.out."
+                                               : "Runtime error 101 at writing file.out.");
+            EXPECT_EQ(last_io_error(), 0);
+            EXPECT_EQ(a.state, file_state::closed);
+            EXPECT_EQ(a.fd, -1);
+        }
+    }
+}
+
+// A flush behind the writes that failed, remembered while the writes went
+// on, is reported by the close as the fatal write error.
+TEST_F(TextFileClose, FailedFlushBehindTheWritesIsFatalAtClose) {
+    file_assign(a, "file.out");
+    file_create(a);
+    inject_file_failure(file_op::sync, "file.out", 101);
+    const std::string content = pattern(9u << 20); // past two steps of the flushing
+    file_write_text(a, content);
+    file_write_text(a, "end");
+    EXPECT_FALSE(file_failure_waiting); // taken by a flush behind the writes
+    EXPECT_EQ(exit_code_of([&] { file_close(a); }), 101);
+    EXPECT_EQ(console_row_text(1), "Runtime error 101 at writing file.out.");
+    EXPECT_EQ(a.state, file_state::closed);
+    EXPECT_EQ(last_io_error(), 0);
 }
 
 TEST_F(TextFileClose, InjectedFailureStillClosesTheFile) {
@@ -694,11 +954,12 @@ TEST_F(TextFileDelete, WhileOpenForReading) {
     EXPECT_EQ(a.fd, -1);
 }
 
-TEST_F(TextFileDelete, FindsTheFileWithoutRegardToCase) {
+// The user's own FILE.IN is not file.in.
+TEST_F(TextFileDelete, TakesTheExactName) {
     dir.write("FILE.IN", "old");
     file_assign(a, "file.in");
-    file_delete(a);
-    EXPECT_FALSE(dir.exists("FILE.IN"));
+    EXPECT_EQ(exit_code_of([&] { file_delete(a); }), 2);
+    EXPECT_EQ(dir.read("FILE.IN"), "old");
 }
 
 TEST_F(TextFileDelete, MissingFileIsFatal2) {
@@ -733,9 +994,9 @@ TEST_F(TextFileRename, MovesTheBytesAndTheVariableTakesTheName) {
     EXPECT_EQ(file_read_char(a), 's');
 }
 
-TEST_F(TextFileRename, CaseBlindSource) {
+TEST_F(TextFileRename, TheSourceFoundWithoutRegardToCase) {
     dir.write("TEST.PRG", "source");
-    file_assign(a, "test.prg");
+    file_assign_any_case(a, "test.prg");
     file_rename(a, "file.in");
     EXPECT_EQ(last_io_error(), 0);
     EXPECT_FALSE(dir.exists("TEST.PRG"));
@@ -764,13 +1025,30 @@ TEST_P(TextFileRenameClash, FailsWith5AndChangesNeitherFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TextFileRenameClash,
                          ::testing::Values(rename_clash_case{"test.prg", "test.prg"},
-                                           rename_clash_case{"TEST.PRG", "test.prg"},
-                                           rename_clash_case{"test.prg", "TEST.PRG"},
-                                           rename_clash_case{"Test.Prg", "tEST.pRG"}));
+                                           rename_clash_case{"TEST.PRG", "TEST.PRG"},
+                                           rename_clash_case{"file.in", "file.in"}));
+
+// The test that the target is free is exact: a file whose name differs in
+// case (a case twin of the source, the user's FILE.IN) does not take it.
+TEST_F(TextFileRename, ANameOfAnotherCaseIsFree) {
+    const std::pair<const char*, const char*> cases[] = {{"test.prg", "TEST.PRG"},
+                                                         {"FILE.IN", "file.in"}};
+    for (auto [twin, target] : cases) {
+        SCOPED_TRACE(twin);
+        dir.write("file.out", "new text");
+        dir.write(twin, "twin");
+        file_assign(a, "file.out");
+        file_rename(a, target);
+        EXPECT_EQ(last_io_error(), 0);
+        EXPECT_EQ(dir.read(twin), "twin");
+        EXPECT_EQ(dir.read(target), "new text");
+        EXPECT_FALSE(dir.exists("file.out"));
+    }
+}
 
 TEST_F(TextFileRename, OntoAnExistingDirectoryFails5) {
     dir.write("file.out", "x");
-    fs::create_directory("TEST.PRG");
+    fs::create_directory("test.prg");
     file_assign(a, "file.out");
     file_rename(a, "test.prg");
     EXPECT_EQ(last_io_error(), 5);
@@ -859,10 +1137,10 @@ using TextFileSameHostFile = TextFile;
 TEST_F(TextFileSameHostFile, TwoNamesOfOneFileEvenAfterOneIsClosed) {
     dir.write("TEST.PRG", "source");
     ASSERT_EQ(::link("TEST.PRG", "file.in"), 0);
-    file_assign(a, "test.prg");
+    file_assign_any_case(a, "test.prg");
     file_open_read(a);
     file_close(a); // finish_run asks after closing the source
-    file_assign(b, "FILE.IN");
+    file_assign(b, "file.in");
     file_open_read(b);
     EXPECT_TRUE(file_same_host_file(b, a));
     EXPECT_TRUE(file_same_host_file(a, b));

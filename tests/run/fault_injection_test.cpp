@@ -85,6 +85,14 @@ std::string large_source() {
     return text;
 }
 
+// More than the few MiB written before file.out is first flushed to the disk
+// behind the writes.
+std::string source_past_the_first_flush() {
+    std::string text;
+    while (text.size() < 5 * 1024 * 1024) text += source;
+    return text;
+}
+
 // An ENDIF on an empty stack is no structure error, but its count is: the
 // marker then goes to file.out only at the end, through
 // the write that the seam makes fail there.
@@ -98,6 +106,14 @@ const fatal_case fatal_cases[] = {
     {"writing file.out", file_op::write, "file.out", 101, large_source(),
      "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
     {"writing the marker at the end", file_op::write, "file.out", 101, count_error_only,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    // A source smaller than the buffer reaches the disk only when file.out is
+    // closed; a write-out or flush that fails there is the same fatal error.
+    {"the last write-out of file.out", file_op::flush, "file.out", 101, source,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"the fsync of file.out", file_op::sync, "file.out", 101, source,
+     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"a flush behind the writes", file_op::sync, "file.out", 101, source_past_the_first_flush(),
      "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
     {"deleting the old file.in", file_op::erase, "file.in", 5, source,
      "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
@@ -193,6 +209,29 @@ TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
     EXPECT_EQ(screen_text(27, 7, 13), "file.in");
     EXPECT_EQ(screen_text(54, 7, 14), "");
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
+}
+
+// A break requested while the source is being renamed is taken at the next
+// screen output, which comes only after the second rename: the swap is done
+// whole, and the source is file.in.
+TEST(FaultInjection, BreakDuringTheSwapComesAfterBothRenames) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    set_rename_hook([](const text_file&) { console_request_break(); });
+    EXPECT_EQ(run_whole({"T"}), 255);
+    EXPECT_EQ(dir.read("T.PRG"), reformatted);
+    EXPECT_EQ(dir.read("file.in"), source);
+    EXPECT_EQ(listing(), "T.PRG file.in");
+}
+
+// The same run without the break: the screen shows both renames.
+TEST(FaultInjection, SwapShowsBothHeaderFields) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    EXPECT_EQ(run_whole({"T"}), 0);
+    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(screen_text(54, 7, 14), "T.prg");
+    EXPECT_EQ(screen_text(21, 21, 23), "No discrepancies found.");
 }
 
 } // namespace
