@@ -147,17 +147,18 @@ void show_header_field(int column, std::string_view text) {
 
 // file.out takes the source's own spelling, so that on a case-sensitive host
 // the reformatted text lands where the source was found (TEST.PRG for the
-// argument TEST); the header still shows file_name.
+// argument TEST), and the header shows that name: the file the user's next
+// command must name.
 //
 // Both renames come before anything is drawn: a break request is taken at the
 // next screen output, so it can end the run before the swap or after it,
 // never between the two renames. The screen then shows the outcomes in the
 // order of the renames, as if each were drawn at once.
-void swap_files(const std::string& source_spelling) {
+void swap_files() {
     auto& s = run_state;
     file_rename(s.filvar_1, "file.in");
     const bool source_renamed = last_io_error() == 0;
-    file_rename(s.filvar_2, source_spelling);
+    file_rename(s.filvar_2, s.source_spelling);
     const bool output_renamed = last_io_error() == 0;
     if (source_renamed) {
         show_header_field(screen_pos::file_in_column, "file.in");
@@ -165,7 +166,7 @@ void swap_files(const std::string& source_spelling) {
         report_failure("Cannot rename filvar_1 to file.in");
     }
     if (output_renamed) {
-        show_header_field(screen_pos::file_out_column, s.file_name);
+        show_header_field(screen_pos::file_out_column, s.source_spelling);
     } else {
         report_failure("Cannot rename filvar_2 to ", s.file_name);
     }
@@ -176,7 +177,7 @@ void show_result() {
     if (s.struct_error || s.bits_stripped || s.count_error) {
         go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row);
         put_text("Discrepancies found as shown. Search file ");
-        put_text(s.file_name);
+        put_text(s.source_spelling);
         go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row + 1);
         put_text("for \"~\" character. Error occurs above that mark.");
     } else {
@@ -198,14 +199,14 @@ void finish_run() {
         report_corrupt_name();
         return;
     }
-    const std::string source_spelling =
+    run_state.source_spelling =
         run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     end_output();
     // An incomplete file.out never bears the source's name; the source then
     // keeps its own.
     if (close_files()) {
         make_room_for_file_in();
-        swap_files(source_spelling);
+        swap_files();
     }
     file_unlock_work_files();
     show_result();

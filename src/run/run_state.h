@@ -46,6 +46,10 @@ struct run_state_record {
     std::vector<unsigned char> line_buf;
     // The source's name as resolved at start-up, at most 14 characters.
     std::string file_name;
+    // The source's name as it stands on disk (TEST.PRG for the argument TEST
+    // on a case-sensitive host), taken at finishing before the swap: the
+    // name the reformatted text bears afterwards, and the one the screen shows.
+    std::string source_spelling;
     // Open structures, innermost at stack_level. Levels 0 to 200 exist from
     // the start; levels above are added when pushed, and levels below 0 (only
     // reached by extra closing keywords) live in tag_stack_below, level -1 at

@@ -32,6 +32,7 @@ void init_run_state() {
     auto& s = run_state;
     s.tag_stack.assign(tag_stack_levels, stack_tag::none);
     s.tag_stack_below.clear();
+    s.source_spelling.clear();
     s.line_buf.assign(line_buf_min_size, 0);
 
     s.n_do_while = s.n_enddo = s.n_do_case = s.n_endcase = 0;

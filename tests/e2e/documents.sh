@@ -116,6 +116,29 @@ run "$dir" ABCDEFGHIJKLMN.PRG
 check "a name of 18 characters cannot be processed" 1 "$(grep -c 'Cannot assign file' "$screen")"
 check "... and the file is untouched" "$(printf 'x\r\n')" "$(cat "$dir/ABCDEFGHIJKLMN.PRG")"
 
+# The screen names the file as it is on disk: with invoice.prg there,
+# `vorn INVOICE` shows invoice.prg (not INVOICE.prg, which does not exist),
+# and the README's next commands work with that spelling.
+dir=$(scratch)
+printf 'IF x\r\nENDDO\r\n' >"$dir/invoice.prg"
+run "$dir" INVOICE
+check "File out: names the file on disk" "invoice.prg" "$(columns "$(row "$screen" 7)" 54 67 | sed 's/ *$//')"
+check "Search file names the file on disk" "Discrepancies found as shown. Search file invoice.prg" \
+    "$(columns "$(row "$screen" 20)" 14 79 | sed 's/ *$//')"
+check "grep -n '~' on that name finds the marker" 2 "$(grep -n '~' "$dir/invoice.prg" | cut -d: -f1)"
+(cd "$dir" && mv file.in invoice.prg)
+check "mv file.in under that name undoes the run" "$(printf 'IF x\r\nENDDO\r')" "$(cat "$dir/invoice.prg")"
+check "no file of the typed spelling appeared" "" "$(cd "$dir" && ls | grep -v '^invoice.prg$')"
+
+# When the swap did not happen (file.in a directory), the line names the
+# source as it was found.
+rmdir "$dir/file.in" 2>/dev/null
+mkdir "$dir/file.in"
+run "$dir" INVOICE
+check "no swap: Search file names the source as found" \
+    "Discrepancies found as shown. Search file invoice.prg" \
+    "$(columns "$(row "$screen" 20)" 14 79 | sed 's/ *$//')"
+
 # ---- file.in ---------------------------------------------------------------------
 # A second run keeps the first run's output as file.in: the original is gone.
 dir=$(scratch)

@@ -191,7 +191,7 @@ check_kept "100,000 ENDIFs"
 check_files "100,000 ENDIFs: written as they stand, the marker at the end" \
     <(cat "$dir/../original"; printf '%s\x1a\x1a' "$MARKER") "$src"
 check "100,000 ENDIFs: the count, the IFs marked" "100000|<----- Error" "$(at 12 53 60)|$(at 11 56 79)"
-check "100,000 ENDIFs: discrepancies" "Discrepancies found as shown. Search file C.prg" "$(at 20 14 79)"
+check "100,000 ENDIFs: discrepancies" "Discrepancies found as shown. Search file C.PRG" "$(at 20 14 79)"
 
 # 70,000 IFs, each closed: the figures show 70000 and the counts agree.
 new_case I

@@ -73,7 +73,7 @@ TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
     EXPECT_EQ(dir.read("file.in"), "from an earlier run");
     EXPECT_EQ(listing(), c.left);
     EXPECT_NE(screen_text(27, 7, 13), "file.in"); // the header fields never filled
-    EXPECT_NE(screen_text(54, 7, 14), "T.prg");
+    EXPECT_NE(screen_text(54, 7, 14), "T.PRG");
     EXPECT_FALSE(on_screen("No discrepancies found."));
     EXPECT_FALSE(on_screen("Discrepancies found as shown."));
 }
@@ -230,7 +230,7 @@ TEST(FaultInjection, SwapShowsBothHeaderFields) {
     dir.write("T.PRG", source);
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(screen_text(27, 7, 13), "file.in");
-    EXPECT_EQ(screen_text(54, 7, 14), "T.prg");
+    EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
     EXPECT_EQ(screen_text(21, 21, 23), "No discrepancies found.");
 }
 

@@ -72,14 +72,15 @@ TEST(MainFlow, EmptySourceIsOneLine) {
 }
 
 // The argument TEST resolves to TEST.prg; on a host that tells case apart
-// the source found as TEST.PRG must be replaced under that spelling.
+// the source found as TEST.PRG must be replaced under that spelling, and the
+// screen names that file, the one the user's next command must name.
 TEST(MainFlow, SourceFoundUnderAnotherSpellingKeepsIt) {
     scratch_dir dir;
     dir.write("TEST.PRG", "x\r\n");
     EXPECT_EQ(run_whole({"test"}), 0);
     EXPECT_EQ(dir.read("TEST.PRG"), "x\r\n" + two_ends);
     EXPECT_FALSE(dir.exists("test.prg"));
-    EXPECT_EQ(screen_text(54, 7, 14), "test.prg");
+    EXPECT_EQ(screen_text(54, 7, 14), "TEST.PRG");
 }
 
 TEST(MainFlow, OldFileInIsReplaced) {
@@ -116,7 +117,7 @@ TEST_P(FinishTable, MarksAndResult) {
         EXPECT_EQ(screen_text(55, row, 25).empty(), !marked);
     }
     for (auto [column, row] : c.marks) EXPECT_EQ(console_cell(column, row).ch, '<');
-    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.prg");
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
     EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
     EXPECT_EQ(dir.read("T.PRG"), c.output);
     EXPECT_EQ(dir.read("file.in"), c.source);
