@@ -647,6 +647,10 @@ void report_line(std::string_view line) {
     }
 }
 
+void write_standard_output(std::string_view text) {
+    terminal_write_all(1, text);
+}
+
 // ---- Test seams ------------------------------------------------------------
 
 void console_start_in_memory(std::string_view keys) {

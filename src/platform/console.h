@@ -63,6 +63,9 @@ void console_poll();
 // where no one sees the screen until the end; nothing on a terminal, whose
 // screen already shows it.
 void report_line(std::string_view line);
+// Text for standard output before the console has started (the answers to
+// --help and --version): written as it stands, at once.
+void write_standard_output(std::string_view text);
 
 // ---- Test seams ------------------------------------------------------------
 

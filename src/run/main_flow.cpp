@@ -55,6 +55,7 @@ void run_vorn() {
 }
 
 int vorn_main(int argc, char** argv) {
+    if (answer_option(argc, argv)) return 0;
     set_command_line(argc, argv);
     console_start();
     run_vorn();
