@@ -452,6 +452,33 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<setup_case>& info) { return info.param.what; });
 
+// ---- The notice of a small window ----------------------------------------------------
+
+struct notice_case {
+    int columns, rows;
+    std::string notice;
+};
+
+TEST(ConsoleWindowNotice, SaysTheSizeAndFitsTheWindow) {
+    const notice_case cases[] = {
+        {80, 25, ""},
+        {200, 60, ""},
+        {40, 12, "Vorn needs 80 x 25; this window is 40 x 12"}, // wraps onto a second row
+        {79, 25, "Vorn needs 80 x 25; this window is 79 x 25"},
+        {80, 24, "Vorn needs 80 x 25; this window is 80 x 24"},
+        {300, 3, "Vorn needs 80 x 25; this window is 300 x 3"},
+        {42, 1, "Vorn needs 80 x 25; this window is 42 x 1"}, // 41 cells: all of it
+        {40, 1, "Vorn needs 80 x 25; this window is 40 x "},  // cut to the 40 cells
+        {10, 2, "Vorn needs 80 x 25; "},
+        {1, 1, "V"},
+        {0, 0, ""}, // no cell at all: nothing to write
+    };
+    for (const notice_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        EXPECT_EQ(window_notice(c.columns, c.rows), c.notice);
+    }
+}
+
 // ---- Code page 437 -------------------------------------------------------------------
 
 struct glyph_case {
