@@ -135,12 +135,18 @@ void render_screen(std::string& out, const screen_image& screen, screen_image& s
 struct terminal_setup {
     bool output = false;   // standard output is a terminal to draw on
     bool keyboard = false; // standard input is that terminal's keyboard
+    // Headless with standard input a terminal (TERM unset or "dumb", as in an
+    // editor's shell buffer, or standard output a pipe): the screen is
+    // printed before a key wait, or the user would wait on a screen never
+    // shown.
+    bool screen_at_waits = false;
     render_style style;
 };
 // The decision from the facts of the host (pure): output needs a TTY and a
 // TERM that is set and not "dumb"; the keyboard needs output and a TTY on
-// standard input; NO_COLOR set and not empty drops colours; a codeset other
-// than UTF-8 selects the ASCII stand-ins.
+// standard input; the screen is printed at the waits when there is no output
+// but standard input is a TTY; NO_COLOR set and not empty drops colours; a
+// codeset other than UTF-8 selects the ASCII stand-ins.
 terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
                                const char* no_color, const char* codeset);
 // decide_terminal on the real host (isatty, getenv, the locale's codeset).

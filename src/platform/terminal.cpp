@@ -334,6 +334,7 @@ terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term
     terminal_setup setup;
     setup.output = stdout_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
     setup.keyboard = setup.output && stdin_tty;
+    setup.screen_at_waits = !setup.output && stdin_tty;
     setup.style.utf8 = codeset_is_utf8(codeset);
     setup.style.colour = no_color == nullptr || *no_color == '\0';
     return setup;

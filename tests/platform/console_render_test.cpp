@@ -413,6 +413,7 @@ struct setup_case {
     const char* no_color;
     const char* codeset;
     bool output, keyboard, utf8, colour;
+    bool screen_at_waits;
 };
 
 void PrintTo(const setup_case& c, std::ostream* os) {
@@ -429,27 +430,42 @@ TEST_P(ConsoleTerminalSetup, Decides) {
     EXPECT_EQ(setup.keyboard, c.keyboard);
     EXPECT_EQ(setup.style.utf8, c.utf8);
     EXPECT_EQ(setup.style.colour, c.colour);
+    EXPECT_EQ(setup.screen_at_waits, c.screen_at_waits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleTerminalSetup,
     ::testing::Values(
-        setup_case{"tty", true, true, "xterm", nullptr, "UTF-8", true, true, true, true},
-        setup_case{"output_piped", false, true, "xterm", nullptr, "UTF-8", false, false, true,
+        setup_case{"tty", true, true, "xterm", nullptr, "UTF-8", true, true, true, true, false},
+        // Headless, but the keys come from a terminal: the screen is printed
+        // before each key wait.
+        setup_case{"output_piped", false, true, "xterm", nullptr, "UTF-8", false, false, true, true,
                    true},
-        setup_case{"input_piped", true, false, "xterm", nullptr, "UTF-8", true, false, true, true},
-        setup_case{"term_unset", true, true, nullptr, nullptr, "UTF-8", false, false, true, true},
-        setup_case{"term_empty", true, true, "", nullptr, "UTF-8", false, false, true, true},
-        setup_case{"term_dumb", true, true, "dumb", nullptr, "UTF-8", false, false, true, true},
-        setup_case{"no_color_empty", true, true, "xterm", "", "UTF-8", true, true, true, true},
-        setup_case{"no_color_set", true, true, "xterm", "1", "UTF-8", true, true, true, false},
+        setup_case{"both_piped", false, false, "xterm", nullptr, "UTF-8", false, false, true, true,
+                   false},
+        setup_case{"input_piped", true, false, "xterm", nullptr, "UTF-8", true, false, true, true,
+                   false},
+        setup_case{"term_unset", true, true, nullptr, nullptr, "UTF-8", false, false, true, true,
+                   true},
+        setup_case{"term_empty", true, true, "", nullptr, "UTF-8", false, false, true, true, true},
+        setup_case{"dumb_input_piped", true, false, "dumb", nullptr, "UTF-8", false, false, true,
+                   true, false},
+        setup_case{"dumb_output_piped", false, true, "dumb", nullptr, "UTF-8", false, false, true,
+                   true, true},
+        setup_case{"term_dumb", true, true, "dumb", nullptr, "UTF-8", false, false, true, true,
+                   true},
+        setup_case{"no_color_empty", true, true, "xterm", "", "UTF-8", true, true, true, true,
+                   false},
+        setup_case{"no_color_set", true, true, "xterm", "1", "UTF-8", true, true, true, false,
+                   false},
         setup_case{"ascii_locale", true, true, "xterm", nullptr, "ANSI_X3.4-1968", true, true,
-                   false, true},
+                   false, true, false},
         setup_case{"latin1_locale", true, true, "xterm", nullptr, "ISO-8859-1", true, true, false,
-                   true},
-        setup_case{"utf8_lower", true, true, "screen", nullptr, "utf8", true, true, true, true},
+                   true, false},
+        setup_case{"utf8_lower", true, true, "screen", nullptr, "utf8", true, true, true, true,
+                   false},
         setup_case{"no_codeset", true, true, "tmux-256color", nullptr, nullptr, true, true, false,
-                   true}),
+                   true, false}),
     [](const ::testing::TestParamInfo<setup_case>& info) { return info.param.what; });
 
 // ---- The notice of a small window ----------------------------------------------------
