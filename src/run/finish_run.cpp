@@ -87,8 +87,10 @@ void report_corrupt_name() {
 void end_output() {
     auto& s = run_state;
     if (s.indent > 1) s.struct_error = true; // a structure is still open
-    if ((s.struct_error || s.count_error) && s.mark_allowed)
+    if ((s.struct_error || s.count_error) && s.mark_allowed) {
         file_write_text(s.filvar_2, structure_marker);
+        s.marker_line = s.lines_formatted; // on the last line, after its text
+    }
     file_write_char(s.filvar_2, end_of_input);
     file_write_char(s.filvar_2, end_of_input);
 }
@@ -186,6 +188,16 @@ void show_result() {
     }
 }
 
+// For an editor's error list or `vim -q`: where the marker stands, in the
+// form compilers use, under the name its file bears now (the source's after
+// the swap, file.out when the swap did not happen).
+void point_to_marker() {
+    const auto& s = run_state;
+    if (s.marker_line == 0) return;
+    report_line(s.filvar_2.name + ":" + std::to_string(s.marker_line) +
+                ": structure error at or above this line");
+}
+
 } // namespace
 
 void finish_run() {
@@ -197,6 +209,7 @@ void finish_run() {
         // other run.
         file_unlock_work_files();
         report_corrupt_name();
+        point_to_marker();
         return;
     }
     run_state.source_spelling =
@@ -210,4 +223,5 @@ void finish_run() {
     }
     file_unlock_work_files();
     show_result();
+    point_to_marker();
 }

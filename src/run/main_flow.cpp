@@ -79,6 +79,7 @@ void run_vorn() {
 
 int vorn_main(int argc, char** argv) {
     open_standard_descriptors();
+    if (answer_option(argc, argv)) return 0;
     set_command_line(argc, argv);
     files_start();
     console_start();

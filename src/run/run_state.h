@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Counters and the indentation are wider than the 16 bits of old, so that a
@@ -95,12 +96,26 @@ struct run_state_record {
     bool line_plain = false;
     bool line_semicolon = false;
     std::size_t line_end = 0;
+
+    // ---- Where the marker stands ----
+    // Every line format_line writes but the last ends in one LF, so the
+    // number of lines formatted is the number of the output line being
+    // written.
+    counter lines_formatted = 0; // lines format_line took, the current one included
+    counter marker_line = 0;     // line of file.out that holds the marker; 0: none written
 };
 
 extern run_state_record run_state;
 
 // ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
 
+// `vorn --help` and `vorn --version` (exactly that first argument): the
+// answer goes to standard output and the caller ends with exit code 0,
+// before the console starts and with no file touched. False for any other
+// first argument, which names the source.
+bool answer_option(int argc, char** argv);
+// The text answer_option prints for the argument; empty for a file name.
+std::string_view option_answer(std::string_view argument);
 void resolve_file_name();     // file_name from the first command-line argument
 void init_run_state();        // every field but file_name and the files to its start value
 [[noreturn]] void run_vorn(); // one whole run, from the console switch to the exit

@@ -3,8 +3,38 @@
 #include "run/run_state.h"
 
 #include <algorithm>
+#include <string_view>
+
+#ifndef VORN_VERSION
+#error "VORN_VERSION comes from the project's version in CMakeLists.txt"
+#endif
 
 namespace {
+
+constexpr std::string_view help_text =
+    "Usage: vorn NAME\n"
+    "       vorn --help | --version\n"
+    "\n"
+    "Checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in the dBASE,\n"
+    "FoxBASE or Clipper program NAME, re-indents it by that nesting, strips\n"
+    "eighth bits and marks the first structure error with \"~\".\n"
+    "\n"
+    "NAME is a PRG file in the working directory; \".prg\" is added when it has\n"
+    "no extension (TEST reads TEST.prg).\n"
+    "\n"
+    "What the run does to the files, all in the working directory:\n"
+    "  file.out  receives the reformatted text while the run goes on;\n"
+    "  file.in   at the end the untouched source is renamed to file.in\n"
+    "            (an old file.in is replaced),\n"
+    "  NAME      and file.out to NAME: the reformatted text takes its place.\n"
+    "\n"
+    "Options, only as the first argument:\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "The manual: man vorn\n";
+
+constexpr std::string_view version_text = "vorn " VORN_VERSION "\n";
 
 void cut_file_name() {
     if (run_state.file_name.size() > file_name_max) run_state.file_name.resize(file_name_max);
@@ -26,6 +56,20 @@ void resolve_file_name() {
         run_state.file_name += "prg";
     }
     cut_file_name();
+}
+
+std::string_view option_answer(std::string_view argument) {
+    if (argument == "--help") return help_text;
+    if (argument == "--version") return version_text;
+    return {};
+}
+
+bool answer_option(int argc, char** argv) {
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return false;
+    const std::string_view answer = option_answer(argv[1]);
+    if (answer.empty()) return false;
+    write_standard_output(answer);
+    return true;
 }
 
 void init_run_state() {
@@ -50,4 +94,6 @@ void init_run_state() {
     s.line_plain = s.line_semicolon = false;
     s.line_end = 0;
     s.mark_allowed = true;
+    s.lines_formatted = 0;
+    s.marker_line = 0;
 }
