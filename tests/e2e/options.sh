@@ -66,9 +66,11 @@ for argument in --HELP -h --help.prg --versions; do
     check "$argument: a run" 1 "$(grep -c 'Press any key\|Cannot assign file\|Total Number of' "$dir/../out" | sed 's/^[1-9][0-9]*$/1/')"
     check "$argument: no usage" 0 "$(grep -c 'Usage' "$dir/../out")"
 done
-# An argument that only starts with the option after a blank is a file name.
+# An argument that only starts with the option after a blank is a file name,
+# the blank included.
 prepare
+printf 'IF x\r\n' >"$dir/ --help.prg"
 (cd "$dir" && timeout 10 "$VORN" " --help" </dev/null >"$dir/../out" 2>/dev/null)
-check "' --help': taken as the name --help.prg" 1 "$(grep -c 'File out: --help.prg' "$dir/../out")"
+check "' --help': taken as the name ' --help.prg'" 1 "$(grep -c 'File out:  --help.prg' "$dir/../out")"
 
 finish

@@ -21,7 +21,8 @@ run() {
 # LINE of NAME, and that line of the file NAME in DIR holds the marker.
 check_pointer() {
     check "$1: exit code 0" 0 "$rc"
-    check "$1: the pointer" "$3:$4: structure error at or above this line" "$(cat "$err")"
+    # Finishing failures, when there are any, come before it.
+    check "$1: the pointer" "$3:$4: structure error at or above this line" "$(tail -n 1 "$err")"
     check "$1: the line it names holds the marker" 1 \
         "$(sed -n "$4p" "$2/$3" | grep -cF -- "$MARKER")"
     check "$1: no other line holds a '~'" 1 "$(grep -c '~' "$2/$3")"

@@ -276,7 +276,11 @@ TEST_P(MarkerPointer, NamesTheFileAndLineOfTheMarker) {
     dir.write(c.name, c.source);
     if (c.file_in_taken) fs::create_directory("file.in");
     EXPECT_EQ(run_whole({c.name}, c.keys), 0);
-    EXPECT_EQ(console_reported_lines(), c.pointer);
+    // The pointer is the last line reported: finishing failures (the refused
+    // swap) come before it.
+    const std::string reported = console_reported_lines();
+    const std::size_t last = reported.empty() ? 0 : reported.rfind('\n', reported.size() - 2) + 1;
+    EXPECT_EQ(reported.substr(last), c.pointer) << reported;
     if (c.pointer.empty()) return;
     const std::string file = c.pointer.substr(0, c.pointer.find(':'));
     const std::size_t line = std::stoul(c.pointer.substr(file.size() + 1));
