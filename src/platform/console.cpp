@@ -618,11 +618,12 @@ int read_input_char() {
 
 // ---- Host side -------------------------------------------------------------
 
-void console_start() {
+namespace {
+
+void start_with(const terminal_setup& setup) {
     console_state& s = con();
     if (s.started) return;
     s.started = true;
-    const terminal_setup setup = terminal_probe();
     s.style = setup.style;
     s.output = setup.output ? output_kind::terminal : output_kind::headless;
     s.keyboard = setup.keyboard ? keyboard_kind::tty : keyboard_kind::stream;
@@ -634,6 +635,22 @@ void console_start() {
     s.dirty = true;
     s.last_draw = now_ns();
     std::atexit(finish_at_exit);
+}
+
+} // namespace
+
+void console_start() {
+    start_with(terminal_probe());
+}
+
+// Whatever standard output is: the screen is written as 25 lines at the end,
+// and nothing waits for a key at a terminal.
+void console_start_headless() {
+    terminal_setup setup = terminal_probe();
+    setup.output = false;
+    setup.keyboard = false;
+    setup.screen_at_waits = false;
+    start_with(setup);
 }
 
 void console_finish() {

@@ -56,6 +56,8 @@ int read_input_char();
 // Decides between terminal and headless output, reads the normal attribute,
 // and installs the handlers that restore the terminal on every way out.
 void console_start();
+// As console_start, but headless even on a terminal (a check run).
+void console_start_headless();
 // Last step of every run: on a terminal the screen is drawn a final time and
 // the terminal's modes and attributes are restored; headless, the screen is
 // written to standard output as 25 lines.

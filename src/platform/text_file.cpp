@@ -258,6 +258,7 @@ void release(text_file& file) {
     file.filled = 0;
     file.data_ended = false;
     file.kept_mode = -1;
+    file.discards = false;
     file.memory_source = nullptr;
     file.memory_size = file.memory_taken = 0;
     file.memory_sink = nullptr;
@@ -295,6 +296,10 @@ int write_all(int fd, const unsigned char* bytes, std::size_t count) {
 
 // Writes out the buffer; 0 or the errno. The bytes are given up either way.
 int write_out(text_file& file) {
+    if (file.discards) {
+        file.filled = 0;
+        return 0;
+    }
     if (file.memory_sink != nullptr) {
         file.memory_sink->append(reinterpret_cast<const char*>(file.buffer.get()), file.filled);
         file.filled = 0;
@@ -502,6 +507,12 @@ void file_create(text_file& file) {
     open_with(file, fd, file_state::writing);
 }
 
+void file_create_discard(text_file& file) {
+    close_quietly(file);
+    open_with(file, -1, file_state::writing);
+    file.discards = true;
+}
+
 void file_copy_permissions(text_file& written, const text_file& read) {
     struct stat st;
     if (written.state != file_state::writing || written.fd < 0 ||
@@ -587,7 +598,7 @@ void file_close(text_file& file) {
     }
     int injected_number = 0;
     bool failing = take_injected(file_op::close, file, injected_number);
-    if (file.memory_source != nullptr || file.memory_sink != nullptr) {
+    if (file.memory_source != nullptr || file.memory_sink != nullptr || file.discards) {
         if (file.state == file_state::writing) write_out(file);
         release(file);
         if (failing) pending_error = injected_number;

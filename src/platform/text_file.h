@@ -41,6 +41,7 @@ struct text_file {
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
     int kept_mode = -1;          // writing: the permission bits file_copy_permissions gave, or -1
+    bool discards = false;       // writing: the bytes go nowhere (file_create_discard)
     bool identity_known = false; // the two fields below hold the opened file's identity
     unsigned long long host_device = 0; // st_dev of the file opened last
     unsigned long long host_inode = 0;  // st_ino of the file opened last
@@ -86,6 +87,10 @@ void file_open_read(text_file& file); // caught
 // leads to a file a variable holds open for reading, fail with 5 before
 // anything is removed.
 void file_create(text_file& file);                            // fatal
+// Opens the file for writing with no host file behind it: every byte written
+// is dropped, and closing never fails. A check of the source makes the same
+// pass as a run and writes nothing.
+void file_create_discard(text_file& file);
 void file_write_text(text_file& file, std::string_view text); // fatal
 // file_write_blanks (below, fatal) appends that many blanks.
 // Closing a file open for writing writes out its buffer and flushes it to the

@@ -78,6 +78,7 @@ void test_file_name() {
 void report_corrupt_name() {
     go_to(screen_pos::message_column, screen_pos::name_abort_row);
     put_text("Filename corruption - abort");
+    if (run_state.check_only) return; // a check waits for no one
     while (read_key() == '~') {
     }
 }
@@ -176,7 +177,7 @@ void swap_files() {
 
 void show_result() {
     const auto& s = run_state;
-    if (s.struct_error || s.bits_stripped || s.count_error) {
+    if (discrepancies_found()) {
         go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row);
         put_text("Discrepancies found as shown. Search file ");
         put_text(s.source_spelling);
@@ -190,17 +191,26 @@ void show_result() {
 
 // For an editor's error list or `vim -q`: where the marker stands, in the
 // form compilers use, under the name its file bears now (the source's after
-// the swap, file.out when the swap did not happen).
+// the swap, file.out when the swap did not happen). A check names the source:
+// the line the marker would stand on once the source is reformatted.
 void point_to_marker() {
     const auto& s = run_state;
     if (s.marker_line == 0) return;
-    report_line(s.filvar_2.name + ":" + std::to_string(s.marker_line) +
+    const std::string& name = s.check_only ? s.source_spelling : s.filvar_2.name;
+    report_line(name + ":" + std::to_string(s.marker_line) +
                 ": structure error at or above this line");
 }
 
 } // namespace
 
+bool discrepancies_found() {
+    const auto& s = run_state;
+    return s.struct_error || s.bits_stripped || s.count_error;
+}
+
 void finish_run() {
+    run_state.source_spelling =
+        run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     show_summary_marks();
     clear_standby_line();
     test_file_name();
@@ -212,12 +222,10 @@ void finish_run() {
         point_to_marker();
         return;
     }
-    run_state.source_spelling =
-        run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     end_output();
     // An incomplete file.out never bears the source's name; the source then
-    // keeps its own.
-    if (close_files()) {
+    // keeps its own. A check swaps nothing.
+    if (close_files() && !run_state.check_only) {
         make_room_for_file_in();
         swap_files();
     }

@@ -47,6 +47,10 @@ struct run_state_record {
     std::vector<unsigned char> line_buf;
     // The source's name as resolved at start-up, at most 14 characters.
     std::string file_name;
+    // `vorn --check NAME`: the same pass over the source, writing no file, the
+    // result given by the exit status. Set at start-up, read by every stage
+    // that touches the folder or waits for a key.
+    bool check_only = false;
     // The source's name as it stands on disk (TEST.PRG for the argument TEST
     // on a case-sensitive host), taken at finishing before the swap: the
     // name the reformatted text bears afterwards, and the one the screen shows.
@@ -114,6 +118,8 @@ extern run_state_record run_state;
 // before the console starts and with no file touched. False for any other
 // first argument, which names the source.
 bool answer_option(int argc, char** argv);
+// True when the first argument is exactly --check; the name follows it.
+bool check_option(int argc, char** argv);
 // The text answer_option prints for the argument; empty for a file name.
 std::string_view option_answer(std::string_view argument);
 void resolve_file_name();     // file_name from the first command-line argument
@@ -124,3 +130,6 @@ int vorn_main(int argc, char** argv);
 // ---- Finishing (finish_run.cpp) ----------------------------------------------
 
 void finish_run();
+// The result line says "Discrepancies found as shown." (a structure or count
+// error, stripped bits, or a close or rename that failed).
+bool discrepancies_found();

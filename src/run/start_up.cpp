@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view help_text =
     "Usage: vorn NAME\n"
+    "       vorn --check NAME\n"
     "       vorn --help | --version\n"
     "\n"
     "Checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in the dBASE,\n"
@@ -29,8 +30,13 @@ constexpr std::string_view help_text =
     "  NAME      and file.out to NAME: the reformatted text takes its place.\n"
     "\n"
     "Options, only as the first argument:\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  --check NAME  make the same pass over NAME and write no file: print the\n"
+    "                final screen and the line of the first structure error;\n"
+    "                exit 0 for no discrepancies, 1 for discrepancies, 2 when\n"
+    "                NAME cannot be read or is no PRG name, the error's number\n"
+    "                after a runtime error\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n"
     "\n"
     "The manual: man vorn\n";
 
@@ -62,6 +68,11 @@ std::string_view option_answer(std::string_view argument) {
     if (argument == "--help") return help_text;
     if (argument == "--version") return version_text;
     return {};
+}
+
+bool check_option(int argc, char** argv) {
+    return argc >= 2 && argv != nullptr && argv[1] != nullptr &&
+           std::string_view(argv[1]) == "--check";
 }
 
 bool answer_option(int argc, char** argv) {
