@@ -86,7 +86,7 @@ void file_open_read(text_file& file); // caught
 // never what it leads to. A directory of that name, and an entry that is or
 // leads to a file a variable holds open for reading, fail with 5 before
 // anything is removed.
-void file_create(text_file& file);                            // fatal
+void file_create(text_file& file); // fatal
 // Opens the file for writing with no host file behind it: every byte written
 // is dropped, and closing never fails. A check of the source makes the same
 // pass as a run and writes nothing.
