@@ -139,6 +139,22 @@ check "no swap: Search file names the source as found" \
     "Discrepancies found as shown. Search file invoice.prg" \
     "$(columns "$(row "$screen" 20)" 14 79 | sed 's/ *$//')"
 
+# Case twins: the exact spelling when it exists, else the first match in
+# byte order (capitals sort first), and only that file is reformatted.
+# files on disk | argument | the file reformatted
+for entry in "TEST.PRG test.prg|Test|TEST.PRG" "TeST.PRG test.prg|Test|TeST.PRG" \
+    "Test.prg TEST.PRG|Test|Test.prg" "test.prg|TEST|test.prg"; do
+    IFS='|' read -r files argument taken <<<"$entry"
+    dir=$(scratch)
+    for f in $files; do printf 'IF x\r\ny\r\nENDIF\r\n' >"$dir/$f"; done
+    run "$dir" "$argument"
+    for f in $files; do
+        expected=$([ "$f" = "$taken" ] && echo reformatted || echo untouched)
+        actual=$(cmp -s "$dir/$f" <(printf 'IF x\r\ny\r\nENDIF\r\n') && echo untouched || echo reformatted)
+        check "[$files] vorn $argument: $f $expected" "$expected" "$actual"
+    done
+done
+
 # ---- file.in ---------------------------------------------------------------------
 # A second run keeps the first run's output as file.in: the original is gone.
 dir=$(scratch)
