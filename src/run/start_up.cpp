@@ -83,28 +83,40 @@ bool answer_option(int argc, char** argv) {
     return true;
 }
 
+// The start value of every field that a run changes, group by group as the
+// record lists them. Start-up's own fields (file_name, check_only) and the
+// files are set where they are made.
 void init_run_state() {
     auto& s = run_state;
-    s.tag_stack.assign(tag_stack_levels, stack_tag::none);
-    s.tag_stack_below.clear();
-    s.source_spelling.clear();
+    // Reader -> formatter
     s.line_buf.assign(line_buf_min_size, 0);
-
-    s.n_do_while = s.n_enddo = s.n_do_case = s.n_endcase = 0;
-    s.n_if = s.n_endif = s.n_text = s.n_endtext = 0;
-    s.n_stripped = 0;
-    s.indent = 1;
-    s.stack_level = 0;
+    s.input_ended = false;
     s.lead_blanks = 0;
-    s.ch = 0;
-
-    s.skip_line = s.struct_error = s.opens_block = s.case_label = false;
-    s.else_line = s.text_opened = s.in_text = s.count_error = false;
-    s.bits_stripped = s.continued = s.case_misplaced = s.name_corrupt = false;
-    s.input_ended = s.skipping_blanks = false;
+    s.n_stripped = 0;
     s.line_plain = s.line_semicolon = false;
     s.line_end = 0;
-    s.mark_allowed = true;
+    // The reader's own
+    s.ch = 0;
+    s.skipping_blanks = false;
+    // Formatter -> reader
+    s.continued = s.in_text = s.skip_line = false;
+    // Formatter -> finishing
     s.lines_formatted = 0;
     s.marker_line = 0;
+    // Analysis -> formatter
+    s.opens_block = s.case_label = s.else_line = s.text_opened = false;
+    s.indent = 1;
+    s.mark_allowed = true;
+    s.struct_error = false;
+    // The analysis's own stack
+    s.tag_stack.assign(tag_stack_levels, stack_tag::none);
+    s.tag_stack_below.clear();
+    s.stack_level = 0;
+    // Analysis -> finishing
+    s.n_do_while = s.n_enddo = s.n_do_case = s.n_endcase = 0;
+    s.n_if = s.n_endif = s.n_text = s.n_endtext = 0;
+    s.case_misplaced = false;
+    // Finishing's own
+    s.count_error = s.bits_stripped = s.name_corrupt = false;
+    s.source_spelling.clear();
 }
