@@ -267,7 +267,9 @@ void release(text_file& file) {
 void open_with(text_file& file, int fd, file_state state) {
     file.fd = fd;
     file.state = state;
-    file.buffer = std::make_unique<unsigned char[]>(file_buffer_size);
+    // short_slack bytes behind the buffer for the stores and loads of one
+    // short piece at the edge of a window (text_file.h).
+    file.buffer = std::make_unique<unsigned char[]>(file_buffer_size + short_slack);
     file.filled = 0;
     // Writing: next stays past every possible fill, so the inline reader
     // always takes the slow path (which reports 104).

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/short_copy.h"
+
 inline constexpr std::size_t file_buffer_size = 64 * 1024;
 inline constexpr std::size_t file_name_limit = 79;
 inline constexpr int no_memory_error = 8;
@@ -133,38 +135,45 @@ inline void file_write_char(text_file& file, unsigned char byte) {
     file_write_flush_and_put(file, byte);
 }
 
-// Appends the blanks. Fatal on failure. When the variable is open for
-// writing, no injected failure waits and the buffer has room for them, the
-// slow path's checks would pass and it would write nothing out: the blanks
-// only go into the buffer, and that is all the fast path does.
+// ---- The read and write windows ----------------------------------------------
 //
-// The fast paths below put a short write in as one piece of file_write_piece
-// bytes, whatever its length: a store of a fixed size costs less than a call
-// of memset or memcpy that has to look at the length first. What lands past
-// the written bytes is not written out; the next write covers it.
-inline constexpr std::size_t file_write_piece = 64;
+// A reader or writer that handles a run of bytes alike works on the buffer
+// itself: it asks for the window, reads or writes in it, and then skips or
+// commits what it took, which is the same as that many calls of
+// file_read_char or file_write_char (none of which would go to the host). An
+// empty window (a variable not open for that, or a buffer used up or full)
+// leaves the run to those calls, with their refill or write-out, checks and
+// errors. Behind either window the buffer keeps short_slack bytes of its own
+// (short_copy.h): a store or load of one short piece that starts in the
+// window stays inside the buffer, whatever the window's size.
 
+// The room left for writing, from the returned position on: a writer puts
+// from 1 to room bytes there and then hands them over with file_write_commit.
+inline unsigned char* file_write_room(text_file& file, std::size_t& room) {
+    room = file.state == file_state::writing && !file_failure_waiting
+               ? file_buffer_size - file.filled
+               : 0;
+    return file.buffer.get() + file.filled;
+}
+inline void file_write_commit(text_file& file, std::size_t count) {
+    file.filled += count;
+}
+
+// Appends the blanks. Fatal on failure.
 inline void file_write_blanks(text_file& file, std::size_t count) {
-    const std::size_t room = file_buffer_size - file.filled;
-    if (file.state == file_state::writing && !file_failure_waiting && count <= room) {
-        unsigned char* to = file.buffer.get() + file.filled;
-        if (count <= file_write_piece && file_write_piece <= room) {
-            std::memset(to, ' ', file_write_piece);
-        } else {
-            std::memset(to, ' ', count);
-        }
-        file.filled += count;
+    std::size_t room = 0;
+    unsigned char* to = file_write_room(file, room);
+    if (count - 1 < room) { // 0 < count <= room
+        fill_short(to, ' ', count);
+        file_write_commit(file, count);
         return;
     }
     file_write_blanks_checked(file, count);
 }
 
 // The bytes that file_read_char would give next without going to the host:
-// those already in the buffer. A reader that handles a run of bytes alike
-// takes them from here and then hands them out with file_read_skip, which is
-// the same as that many calls of file_read_char (none of which would refill).
-// Empty for a variable that is not open for reading, or whose buffer is used
-// up; file_read_char then does the refill, the checks and the errors.
+// those already in the buffer, count of them from the returned position on. A
+// reader takes them from there and hands them out with file_read_skip.
 inline const unsigned char* file_read_ahead(const text_file& file, std::size_t& count) {
     count = file.next < file.filled ? file.filled - file.next : 0;
     return file.buffer.get() + (count > 0 ? file.next : 0);
@@ -192,19 +201,6 @@ inline void file_write_chars(text_file& file, const unsigned char* bytes, std::s
             --count;
         }
     }
-}
-
-// file_write_chars for bytes that may be read up to file_write_piece bytes
-// from their start, whatever their count.
-inline void file_write_chars_padded(text_file& file, const unsigned char* bytes,
-                                    std::size_t count) {
-    if (file.state == file_state::writing && count <= file_write_piece &&
-        file_write_piece <= file_buffer_size - file.filled) {
-        std::memcpy(file.buffer.get() + file.filled, bytes, file_write_piece);
-        file.filled += count;
-        return;
-    }
-    file_write_chars(file, bytes, count);
 }
 
 // ---- The work files' lock (work_lock.cpp) ------------------------------------
