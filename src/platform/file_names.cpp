@@ -100,7 +100,7 @@ std::string find_any_case(const std::string& name) {
     // order (an upper-case letter is the smaller byte), so when it exists it
     // is the match, and the directory need not be read: the usual case of a
     // DOS name TEST.PRG given as TEST.
-    const std::string capitals = join(dir, upper_case(base));
+    std::string capitals = join(dir, upper_case(base));
     if (exists(capitals)) return capitals;
     case_blind_match match;
     match.base = base;
