@@ -34,7 +34,9 @@ void classify_line() {
     s.continued = false;
 }
 
-void write_blanks(counter n) {
+// Asked to be inlined: left to itself, GCC splits it off as a function of its
+// own, a call on every indented line.
+inline void write_blanks(counter n) {
     if (n > 0) file_write_blanks(run_state.filvar_2, static_cast<std::size_t>(n));
 }
 

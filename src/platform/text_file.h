@@ -1,5 +1,5 @@
-// Sequential text files in the working directory, the command line and the
-// end of the run.
+// Sequential text files in the working directory; with process.h, which it
+// includes, the command line and the end of the run.
 //
 // Every operation works in one of two modes. Caught: a failure stores its
 // error number as the pending one, which the caller reads with last_io_error()
@@ -15,6 +15,8 @@
 //
 // A name is the exact name of its file; only a variable bound with
 // file_assign_any_case (the source) finds its file without regard to case.
+//
+// Every call to the host goes through host_calls (host_calls.h).
 #pragma once
 
 #include "platform/process.h"
