@@ -1,3 +1,5 @@
+// The fake host (fake_host.h): wrappers around the host's own calls that fail,
+// slow down, count and follow up calls as a test asks, and the memory files.
 #include "support/fake_host.h"
 
 #include "platform/file_names.h"
@@ -438,6 +440,10 @@ void install() {
     }();
     (void)installed;
 }
+
+// In place from the start of the program that links the fake, so that it
+// knows the name of every file opened.
+const bool installed_at_start = (install(), true);
 
 } // namespace
 

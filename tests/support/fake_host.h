@@ -13,8 +13,8 @@
 // The file a call is about is the name it is given (for link and
 // rename_exclusive the first), or for a call on an open file the name that
 // file was opened or created under. A test names it without regard to case;
-// "" names every file. The fake is put in place by the first use of any of the
-// functions below and stays, passing every other call through.
+// "" names every file. The fake is in place from the start of a program that
+// links it, passing every call through that no test asked for.
 #pragma once
 
 #include "platform/host_calls.h"
