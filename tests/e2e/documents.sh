@@ -87,7 +87,7 @@ check "... printed as 005" "Runtime error 005 at creating file.out." "$(head -1 
 for signal in TERM:143 HUP:129; do
     dir=$(scratch)
     printf 'x\r\n' >"$dir/T.PRG"
-    (cd "$dir" && exec "$VORN" T < <(sleep 30) >/dev/null 2>&1) &
+    (cd "$dir" && exec "$VORN" T < <(exec sleep 30 2>/dev/null) >/dev/null 2>&1) &
     pid=$!
     sleep 0.5
     kill -"${signal%%:*}" "$pid"
