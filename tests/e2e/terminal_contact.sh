@@ -12,9 +12,9 @@ command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1;
 
 socket="vorn-e2e-contact-$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-writers=()
+stopped_pid=
 stop_all() {
-    for pid in "${writers[@]}"; do kill "$pid" 2>/dev/null; done
+    [ -n "$stopped_pid" ] && kill -CONT "$stopped_pid" 2>/dev/null
     tmx kill-server 2>/dev/null
     cleanup
 }
@@ -69,8 +69,10 @@ wait_for_prompt() {
 }
 
 # new_run: a scratch directory $work for the test's own files and in it the
-# working directory $dir of the run.
+# working directory $dir of the run. The one before goes: the large sources
+# would add up.
 new_run() {
+    [ -n "${work:-}" ] && rm -rf "$work"
     work=$(scratch)
     dir=$work/run
     mkdir "$dir"
@@ -113,15 +115,63 @@ SCRIPT
     tmx send-keys -t t "sh '$work/run.sh'" Enter
 }
 
-# A source of $1 chunks written into the FIFO $dir/$2 one each 0.1 s, so that
-# the run lasts as long as the writer: keyword lines, so that the counts keep
-# changing and the screen is drawn between the chunks.
-start_writer() {
-    local chunk=$work/chunk
-    for _ in $(seq 1 2000); do printf 'IF x\r\nENDIF\r\n'; done >"$chunk"
-    mkfifo "$dir/$2"
-    (for _ in $(seq 1 "$1"); do cat "$chunk" || exit 0; sleep 0.1; done) >"$dir/$2" 2>/dev/null &
-    writers+=($!)
+# make_source FILE MIB: a regular source of MIB MiB of keyword lines, so that
+# the counts keep changing and the screen is drawn while it is read.
+make_source() {
+    local target=$(($2 * 1048576))
+    for _ in $(seq 1 4096); do printf 'IF x\r\nENDIF\r\n'; done >"$1"
+    while [ "$(stat -c %s "$1")" -lt "$target" ]; do
+        cat "$1" "$1" >"$1.twice" && mv "$1.twice" "$1"
+    done
+}
+
+progress_screen_up() { screen_has "Total Number of ENDIFs - "; }
+# Quick polls: the run lasts a fraction of a second on a fast machine.
+poll_quickly() {
+    local end=$((SECONDS + TIMEOUT))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.01
+    done
+}
+vorn_stopped() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = T ]; }
+
+# start_long_run NAME: runs vorn in the pane on a large regular source
+# NAME.PRG and, as soon as the progress screen shows, stops it (SIGSTOP,
+# which the shells do not see: vorn's parent is the plain sh of run.sh)
+# while it still reads the source, so that what the test does next happens
+# while the run works; resume_run lets it go on. A run that was over before
+# it could be stopped is tried again on a source twice as big.
+start_long_run() {
+    local mib=24 pid size read
+    for _ in 1 2 3; do
+        rm -rf "$dir" "$work/rc" "$work/pid" "$work/stty.after"
+        mkdir "$dir"
+        make_source "$dir/$1.PRG" "$mib"
+        size=$(stat -c %s "$dir/$1.PRG")
+        run_in_pane "$1"
+        wait_for_text "Press any key to continue." || return 1
+        wait_for_file "$work/pid" || return 1
+        pid=$(cat "$work/pid")
+        tmx send-keys -t t Enter
+        if poll_quickly progress_screen_up && kill -STOP "$pid" 2>/dev/null; then
+            stopped_pid=$pid
+            poll vorn_stopped "$pid"
+            read=$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null)
+            [ -n "$read" ] && [ "$read" -lt "$size" ] && return 0
+            resume_run
+        fi
+        wait_for_file "$work/rc" || return 1
+        wait_for_prompt
+        mib=$((mib * 2))
+        echo "note: the run was over before it could be stopped; again on $mib MiB" >&2
+    done
+    fail "the run could not be stopped while it worked"
+    return 1
+}
+resume_run() {
+    kill -CONT "$stopped_pid"
+    stopped_pid=
 }
 
 # split_run ANCHOR ROW: finds the program's 25 rows in the whole pane by the
@@ -195,12 +245,9 @@ check "tall pane: the prompt on row 26" "$SHOWN_PROMPT" "$(screen | sed -n 26p)"
 # ---- The prompt after Ctrl-C while the run works --------------------------------------------
 new_run
 start_pane 80 25 TERM=xterm-256color
-start_writer 300 BIG.PRG
-run_in_pane BIG
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_text "Total Number of ENDIFs - "
+start_long_run BIG
 tmx send-keys -t t C-c
+resume_run
 wait_for_file "$work/rc"
 check "Ctrl-C: exit code 255" 255 "$(cat "$work/rc")"
 wait_for_prompt
@@ -210,13 +257,9 @@ check "Ctrl-C: ^C is shown among the counts" 1 "$(sed -n '9,18p' "$work/rows" | 
 # ---- The prompt after SIGTERM: the signal handler's way out ------------------------------------
 new_run
 start_pane 80 25 TERM=xterm-256color
-start_writer 300 BIG.PRG
-run_in_pane BIG
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_text "Total Number of ENDIFs - "
-wait_for_file "$work/pid"
+start_long_run BIG
 kill -TERM "$(cat "$work/pid")"
+resume_run
 wait_for_file "$work/rc"
 check "SIGTERM: the run dies by the signal" 143 "$(cat "$work/rc")"
 wait_for_prompt
@@ -260,16 +303,31 @@ check "full disk: the report in the 25 rows" 1 \
 # whole screen is drawn again and the run ends as ever. vorn runs straight
 # from the interactive shell here, the only process of its job, as a user
 # starts it; the shell goes on with the list when the job stops.
+# ctrl_z_mid_run: Ctrl-Z as soon as the progress screen shows; a run that was
+# over first is tried again on a source twice as big.
+ctrl_z_mid_run() {
+    local mib=24
+    for _ in 1 2 3; do
+        rm -rf "$dir" "$work/stop_rc"
+        mkdir "$dir"
+        make_source "$dir/STOP.PRG" "$mib"
+        tmx send-keys -t t "cd '$dir' && '$VORN' STOP 2>'$work/err'; echo \$? >'$work/stop_rc'" Enter
+        wait_for_text "Press any key to continue." || return 1
+        tmx send-keys -t t Enter
+        poll_quickly progress_screen_up || return 1
+        tmx send-keys -t t C-z
+        wait_for_file "$work/stop_rc" || return 1
+        [ "$(cat "$work/stop_rc")" = "$((128 + $(kill -l TSTP)))" ] && return 0
+        wait_for_prompt
+        mib=$((mib * 2))
+        echo "note: the run was over before Ctrl-Z came; again on $mib MiB" >&2
+    done
+    fail "Ctrl-Z did not come while the run worked"
+    return 1
+}
 new_run
 start_pane 80 25 TERM=xterm-256color
-start_writer 60 STOP.PRG
-tmx send-keys -t t "cd '$dir' && '$VORN' STOP 2>'$work/err'; echo \$? >'$work/stop_rc'" Enter
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_text "Total Number of ENDIFs - "
-tmx send-keys -t t C-z
-wait_for_file "$work/stop_rc"
-check "stopped: the shell saw the stop" "$((128 + $(kill -l TSTP)))" "$(cat "$work/stop_rc")"
+ctrl_z_mid_run
 wait_for_prompt
 split_run "$BORDER_TOP" 2
 check "stopped: the shell's report below the screen" 0 "$(grep -c 'Stopped\|prompt' "$work/rows")"
@@ -292,15 +350,12 @@ check "continued: terminal modes restored" "$(cat "$work/stty.before")" "$(cat "
 # a command.
 new_run
 start_pane 80 25 TERM=xterm-256color
-start_writer 40 KEYS.PRG
-run_in_pane KEYS
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_text "Total Number of ENDIFs - "
+start_long_run KEYS
 tmx send-keys -t t "zqxzqx"
 tmx send-keys -t t Enter
 tmx send-keys -t t "zqx"
 check "typed ahead: the run was still going" "" "$(cat "$work/rc" 2>/dev/null)"
+resume_run
 wait_for_file "$work/rc"
 check "typed ahead: exit code" 0 "$(cat "$work/rc")"
 wait_for_prompt
