@@ -13,9 +13,11 @@ command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1;
 socket="vorn-e2e-contact-$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
 stopped_pid=
+mounted=
 stop_all() {
     [ -n "$stopped_pid" ] && kill -CONT "$stopped_pid" 2>/dev/null
     tmx kill-server 2>/dev/null
+    [ -n "$mounted" ] && umount -l "$mounted" 2>/dev/null
     cleanup
 }
 trap stop_all EXIT
@@ -115,8 +117,9 @@ SCRIPT
     tmx send-keys -t t "sh '$work/run.sh'" Enter
 }
 
-# make_source FILE MIB: a regular source of MIB MiB of keyword lines, so that
-# the counts keep changing and the screen is drawn while it is read.
+# make_source FILE MIB: a regular source of MIB MiB (at least 52 KiB) of
+# keyword lines, so that the counts keep changing and the screen is drawn
+# while it is read.
 make_source() {
     local target=$(($2 * 1048576))
     for _ in $(seq 1 4096); do printf 'IF x\r\nENDIF\r\n'; done >"$1"
@@ -282,21 +285,31 @@ check_prompt_below "file.out a directory" "$USAGE_LINE" 5
 check "file.out a directory: the report in the 25 rows" 1 \
     "$(grep -cx 'Runtime error 005 at creating file.out.' "$work/rows")"
 
-# A full disk: the error comes while the progress screen is up. The report
-# stands at the cursor behind a count and runs on into the next row.
+# A full disk: the error comes while the progress screen is up. The working
+# directory is a tmpfs of 1 MiB, 832 KiB of it taken by the source. The
+# report stands at the cursor behind a count and runs on into the next row.
 new_run
-for _ in $(seq 1 20000); do printf 'IF x\r\nENDIF\r\n'; done >"$dir/F.PRG"
-ln -s /dev/full "$dir/file.out"
-start_pane 80 25 TERM=xterm-256color
-run_in_pane F
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_file "$work/rc"
-check "full disk: exit code 101" 101 "$(cat "$work/rc")"
-wait_for_prompt
-check_progress_screen "full disk"
-check "full disk: the report in the 25 rows" 1 \
-    "$(tr -d '\n' <"$work/rows" | grep -c 'Runtime error 101 at writing file.out.')"
+if mount -t tmpfs -o size=1m vorn-e2e "$dir" 2>/dev/null; then
+    mounted=$dir
+    make_source "$work/F.PRG" 0 # 52 KiB, then 16 times that
+    for _ in 1 2 3 4; do cat "$work/F.PRG" "$work/F.PRG" >"$work/F.twice" && mv "$work/F.twice" "$work/F.PRG"; done
+    cp "$work/F.PRG" "$dir/"
+    check "full disk: the source takes 832 KiB" 851968 "$(stat -c %s "$dir/F.PRG")"
+    start_pane 80 25 TERM=xterm-256color
+    run_in_pane F
+    wait_for_text "Press any key to continue."
+    tmx send-keys -t t Enter
+    wait_for_file "$work/rc"
+    check "full disk: exit code 101" 101 "$(cat "$work/rc")"
+    wait_for_prompt
+    check_progress_screen "full disk"
+    check "full disk: the report in the 25 rows" 1 \
+        "$(tr -d '\n' <"$work/rows" | grep -c 'Runtime error 101 at writing file.out.')"
+    tmx kill-session -t t
+    umount "$dir" && mounted=
+else
+    echo "SKIP: a runtime error under the progress screen (cannot mount a tmpfs here)"
+fi
 
 # ---- Ctrl-Z: stopped and continued -------------------------------------------------------------
 # The shell's report of the stop lands below the screen, and after fg the
