@@ -45,7 +45,7 @@ struct console_state {
     int ops_left = check_interval;
     std::int64_t last_draw = 0;
 
-    bool screen_at_waits = false; // headless on a terminal: print the screen before a wait
+    bool screen_at_waits = false; // headless, keys from a terminal: print the screen at waits
     std::string printed;          // the screen as it was printed last for a wait
 
     keyboard_kind keyboard = keyboard_kind::memory;

@@ -162,8 +162,7 @@ terminal_setup terminal_probe();
 // Installs the SIGINT handler (it sets console_break_flag); when `drawing`,
 // also the handlers that restore the terminal on every signal that ends the
 // process from outside (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...) and then die
-// by the signal, those that redraw after SIGWINCH and SIGCONT, and the one
-// that hands the terminal back before a stop (SIGTSTP).
+// by the signal, and those that redraw after SIGWINCH and SIGCONT.
 void terminal_install_handlers(bool drawing);
 // Starts drawing: saves the keyboard's modes and turns its echo off (when
 // setup.keyboard), clears and homes the terminal.
@@ -187,7 +186,8 @@ void terminal_raw_mode(bool on);
 // the keys typed and not read, and puts the cursor at the start of the line
 // below what was drawn (scrolling when the window has no line left), so that
 // the shell's prompt does not land on the final screen; only the first call
-// acts.
+// acts. The SIGTSTP handler (installed with the others when drawing) does the
+// same before a stop, and SIGCONT takes the terminal back.
 void terminal_close();
 // Up to `size` bytes from fd: the count; 0 at the end of input (or an error);
 // -1 when nothing came within timeout_ms (timeout_ms < 0: wait for ever);

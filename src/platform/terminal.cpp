@@ -129,11 +129,21 @@ void set_keyboard_mode(keyboard_mode_kind mode) {
 
 // Async-signal-safe: the user's own modes again. What was typed while the
 // run worked and never read is dropped, so that it shows neither in the
-// frame nor at the shell's prompt (nor runs there as a command).
+// frame nor at the shell's prompt (nor runs there as a command). SIGTTOU is
+// blocked meanwhile: after a Ctrl-Z the shell may already have taken the
+// terminal (when another process of the job stopped first), and the
+// terminal then lets a process that blocks it set the modes instead of
+// stopping it half-way through.
 void give_keyboard_back() {
     if (keyboard_mode == user_modes) return;
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
     tcflush(keyboard_fd, TCIFLUSH);
     tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // The window's size; a terminal that does not tell is taken for 80 x 25.

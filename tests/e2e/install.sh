@@ -43,7 +43,9 @@ if command -v groff >/dev/null; then
     # The messages the program writes, as the page quotes them.
     for text_of in "No discrepancies found." "Filename corruption - abort" \
         "Cannot assign file" "Runtime error" "<----- Error" "<- CASE out of structure" \
-        "<----- Bits stripped" "~ <---- Structure error at or above this point."; do
+        "<----- Bits stripped" "~ <---- Structure error at or above this point." \
+        "structure error at or above this line" "Vorn needs 80 x 25; this window is" \
+        "--help" "--version"; do
         check "the page quotes: $text_of" 1 "$(grep -cF -- "$text_of" <<<"$text" | sed 's/^[1-9][0-9]*$/1/')"
     done
 else

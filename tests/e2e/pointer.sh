@@ -18,13 +18,17 @@ run() {
 }
 
 # check_pointer WHAT DIR NAME LINE: standard error is exactly the pointer to
-# LINE of NAME, and that line of the file NAME in DIR holds the marker.
+# LINE of NAME, and the line the pointer names, of the file it names in DIR,
+# holds the marker, as an editor following it finds it.
 check_pointer() {
     check "$1: exit code 0" 0 "$rc"
     # Finishing failures, when there are any, come before it.
     check "$1: the pointer" "$3:$4: structure error at or above this line" "$(tail -n 1 "$err")"
+    local named_file named_line
+    named_file=$(tail -n 1 "$err" | sed -n 's/^\(.*\):[0-9]*: structure error at or above this line$/\1/p')
+    named_line=$(tail -n 1 "$err" | sed -n 's/^.*:\([0-9]*\): structure error at or above this line$/\1/p')
     check "$1: the line it names holds the marker" 1 \
-        "$(sed -n "$4p" "$2/$3" | grep -cF -- "$MARKER")"
+        "$(sed -n "${named_line:-0}p" "$2/$named_file" 2>/dev/null | grep -cF -- "$MARKER")"
     check "$1: no other line holds a '~'" 1 "$(grep -c '~' "$2/$3")"
 }
 
@@ -55,6 +59,16 @@ run "$dir" SPLIT
 check_pointer "split line" "$dir" SPLIT.PRG 4
 check "split line: the marked line is the ENDDO" 1 "$(sed -n 4p "$dir/SPLIT.PRG" | grep -c '^   ENDDO ~')"
 check "split line: in the source the ENDDO is line 3" ENDDO "$(sed -n 3p "$dir/file.in" | tr -d '\r')"
+
+# Two bytes that split lines before the error and one after it: only those
+# before it move the marker's line, two lines past its line in the source.
+dir=$(scratch)
+printf 'IF a\x8aIF b\x8a? 1\r\nENDDO\r\n? 2\x8a? 3\r\n' >"$dir/SPLITS.PRG"
+run "$dir" SPLITS
+check_pointer "three split lines" "$dir" SPLITS.PRG 4
+check "three split lines: the marked line is the ENDDO" 1 "$(sed -n 4p "$dir/SPLITS.PRG" | grep -c '^ *ENDDO ~')"
+check "three split lines: in the source the ENDDO is line 2" ENDDO "$(sed -n 2p "$dir/file.in" | tr -d '\r')"
+check "three split lines: the output has the six lines" 6 "$(tr -d '\032' <"$dir/SPLITS.PRG" | wc -l)"
 
 # ---- The marker at the very end of the output ------------------------------------------------
 # An unclosed DO WHILE: the marker follows the last line, which after the last
