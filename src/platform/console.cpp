@@ -7,7 +7,9 @@
 // check_interval operations.
 #include "platform/console.h"
 
+#include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 #include <cstdint>
 #include <cstdlib>

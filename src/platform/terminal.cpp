@@ -2,7 +2,9 @@
 // notice when the window is too small for it), keeps the keyboard from
 // echoing while the run works and in raw mode for the waits, and restores
 // the terminal on every way out, signals included.
-#include "platform/console.h"
+#include "platform/terminal.h"
+
+#include "platform/cp437.h"
 
 #include <cerrno>
 #include <clocale>

@@ -2,7 +2,8 @@
 // shows), the SGR of each attribute, the terminal decision, and code page 437.
 // The renderer's output is run through a small VT emulator that fails on any
 // control byte it did not expect and on any cell outside the window.
-#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
