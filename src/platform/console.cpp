@@ -2,7 +2,7 @@
 // keyboard (keys, line editing), break handling, and the headless dump.
 //
 // The operations touch only memory. On a terminal the screen is drawn by
-// terminal.cpp as a diff, at most every redraw_interval, before every key wait
+// terminal_draw (terminal.h) as a diff, at most every redraw_interval, before every key wait
 // and at the end; the operations look at the clock only every
 // check_interval operations.
 #include "platform/console.h"

@@ -1,14 +1,22 @@
 // The terminal driver: the seam between the memory console (console.cpp) and
-// the terminal it is shown on (terminal.cpp). Internal to src/platform; the
-// rest of the program sees only console.h. The renderer and the decision are
-// pure functions so that the unit tests can reach them.
+// the terminal it is shown on. Internal to src/platform; the rest of the
+// program sees only console.h.
+//
+// Two halves: terminal_render.cpp builds every byte that goes to the terminal
+// and makes the decisions, with no call to the host (pure functions that the
+// unit tests reach, and that any host shares); terminal_posix.cpp is the
+// host, with the keyboard's modes, the signals, the window's size and the
+// reads and writes.
 #pragma once
 
 #include "platform/screen_cell.h"
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// ---- Rendering and decisions (terminal_render.cpp) -------------------------
 
 // How cells are shown on the terminal.
 struct render_style {
@@ -30,6 +38,40 @@ void render_attribute(std::string& out, unsigned char attr, bool colour);
 void render_screen(std::string& out, const screen_image& screen, screen_image& shown,
                    int cursor_column, int cursor_row, const render_style& style);
 
+// What a window of that size shows instead of the screen, from its top left
+// corner: "Vorn needs 80 x 25; this window is 40 x 12", one line, which the
+// terminal wraps in a window narrower than the text; cut only where the
+// window has fewer cells than it. Empty when the window holds the screen.
+std::string window_notice(int columns, int rows);
+
+// Attributes reset, cursor home, the terminal cleared.
+inline constexpr std::string_view terminal_clear_sequence = "\x1b[0m\x1b[H\x1b[2J";
+
+// What the terminal shows, as the draws left it; the host keeps one.
+struct terminal_view {
+    screen_image shown; // the screen's cells as the terminal shows them
+    int columns = 0;    // the window size of the last draw
+    int rows = 0;
+    bool notice_up = false; // the terminal shows the small-window notice
+    int rows_shown = 0;     // rows drawn: the screen's 25, or the notice's
+};
+// The view of a terminal just cleared (terminal_clear_sequence) in a window
+// of that size.
+void terminal_view_cleared(terminal_view& view, int columns, int rows);
+// Appends what one draw sends in a window of the style's size: the screen as
+// a diff against the view, or the notice when the window is smaller than 80 x
+// 25; everything anew (after a clear) when `redraw_all`, when the window's
+// size changed, or between notice and screen. Then the bell if asked.
+void render_draw(std::string& out, terminal_view& view, const screen_image& screen,
+                 int cursor_column, int cursor_row, const render_style& style, bool redraw_all,
+                 bool bell);
+
+// The bytes that hand the terminal back: SGR 0, the cursor shown and at the
+// start of the line below the `rows_shown` rows drawn, then a line feed.
+// Async-signal-safe; gives the count.
+inline constexpr std::size_t terminal_close_sequence_size = 32;
+std::size_t render_close_sequence(char (&sequence)[terminal_close_sequence_size], int rows_shown);
+
 struct terminal_setup {
     bool output = false;   // standard output is a terminal to draw on
     bool keyboard = false; // standard input is that terminal's keyboard
@@ -47,6 +89,13 @@ struct terminal_setup {
 // codeset other than UTF-8 selects the ASCII stand-ins.
 terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
                                const char* no_color, const char* codeset);
+// The codeset a locale name stands for, for a locale the host does not have:
+// "UTF-8" when the name says UTF-8 (in any case, with or without the dash),
+// else ASCII's "ANSI_X3.4-1968".
+const char* codeset_of_locale_name(const char* name);
+
+// ---- The host (terminal_posix.cpp) -------------------------------------------
+
 // decide_terminal on the real host (isatty, getenv, the locale's codeset).
 terminal_setup terminal_probe();
 
@@ -60,13 +109,8 @@ void terminal_install_handlers(bool drawing);
 void terminal_open(const terminal_setup& setup);
 // Draws the screen as a diff against what the terminal shows (all of it after
 // a resize or SIGCONT), then the bell if asked; one write. A window smaller
-// than 80 x 25 shows window_notice instead.
+// than 80 x 25 shows window_notice instead (render_draw).
 void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell);
-// What a window of that size shows instead of the screen, from its top left
-// corner: "Vorn needs 80 x 25; this window is 40 x 12", one line, which the
-// terminal wraps in a window narrower than the text; cut only where the
-// window has fewer cells than it. Empty when the window holds the screen.
-std::string window_notice(int columns, int rows);
 // A resize or SIGCONT asks for a redraw although the screen did not change.
 bool terminal_redraw_due();
 // Raw keyboard mode (no echo, no line editing, no signals from keys) for a
