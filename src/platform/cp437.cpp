@@ -1,6 +1,6 @@
 // Code page 437: the Unicode character each byte shows, UTF-8 encoding, and
 // ASCII stand-ins for terminals that cannot show UTF-8.
-#include "platform/console.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 // The terminal renderer (a pure function of the screen and what the terminal
-// shows), the SGR of each attribute, the terminal decision, and code page 437.
+// shows), the SGR of each attribute, what one draw sends as the window
+// changes, the closing sequence, the terminal decision, and code page 437.
 // The renderer's output is run through a small VT emulator that fails on any
 // control byte it did not expect and on any cell outside the window.
-#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -492,6 +495,103 @@ TEST(ConsoleWindowNotice, SaysTheSizeAndFitsTheWindow) {
     for (const notice_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
         EXPECT_EQ(window_notice(c.columns, c.rows), c.notice);
+    }
+}
+
+// ---- One draw ----------------------------------------------------------------------
+
+// The draws the host makes over one view while the window changes: each
+// step's window, whether a redraw of everything was asked, and what its bytes
+// must hold.
+struct draw_step {
+    const char* what;
+    int columns, rows;
+    bool redraw_all;
+    bool cleared; // starts with the clear sequence
+    bool notice;  // holds the small-window notice
+    bool cells;   // writes the screen's one marked cell
+    int rows_shown;
+};
+
+TEST(ConsoleTerminalDraw, ClearsWhenTheWindowOrWhatItShowsChanges) {
+    const draw_step steps[] = {
+        {"first_draw", 80, 25, false, false, false, true, 25},
+        {"nothing_changed", 80, 25, false, false, false, false, 25},
+        {"redraw_asked", 80, 25, true, true, false, true, 25},
+        {"window_too_small", 40, 12, false, true, true, false, 2}, // 42 characters, 2 rows
+        {"still_too_small", 40, 12, false, false, false, false, 2},
+        {"smaller_still", 30, 12, false, true, true, false, 2},
+        {"narrow_and_low", 20, 3, false, true, true, false, 3},
+        {"redraw_of_the_notice", 20, 3, true, true, true, false, 3},
+        {"large_again", 100, 30, false, true, false, true, 25},
+        {"same_large", 100, 30, false, false, false, false, 25},
+    };
+    static screen_image screen;
+    static terminal_view view;
+    fill(screen, ' ', attr_light_grey_on_black);
+    screen[4][9] = {'X', 0x1E};
+    terminal_view_cleared(view, 80, 25);
+    for (const draw_step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string out;
+        render_draw(out, view, screen, 3, 7, style_of(step.columns, step.rows, true, true),
+                    step.redraw_all, false);
+        EXPECT_EQ(out.rfind(terminal_clear_sequence, 0) == 0, step.cleared);
+        EXPECT_EQ(out.find("Vorn needs 80 x 25") != std::string::npos, step.notice);
+        EXPECT_EQ(out.find('X') != std::string::npos, step.cells);
+        EXPECT_EQ(view.rows_shown, step.rows_shown);
+        if (!step.notice) {
+            vt_emulator vt(step.columns, step.rows);
+            vt.feed(out);
+            EXPECT_TRUE(vt.errors.empty()) << errors_of(vt);
+        }
+    }
+}
+
+TEST(ConsoleTerminalDraw, AnUnchangedScreenSendsOnlyTheCursorAndTheBell) {
+    static screen_image screen;
+    static terminal_view view;
+    fill(screen, ' ', attr_light_grey_on_black);
+    terminal_view_cleared(view, 80, 25);
+    std::string out;
+    render_draw(out, view, screen, 12, 5, style_of(80, 25, true, true), false, true);
+    EXPECT_EQ(out, "\x1b[?25l\x1b[5;12H\x1b[?25h\a");
+    out.clear();
+    render_draw(out, view, screen, 1, 1, style_of(40, 12, true, true), false, false);
+    out.clear();
+    render_draw(out, view, screen, 1, 1, style_of(40, 12, true, true), false, true);
+    EXPECT_EQ(out, "\a"); // the notice is up already
+}
+
+TEST(ConsoleTerminalClose, PutsTheCursorBelowTheRowsDrawn) {
+    const std::pair<int, std::string> cases[] = {
+        {25, "\x1b[0m\x1b[?25h\x1b[25;1H\n"},
+        {2, "\x1b[0m\x1b[?25h\x1b[2;1H\n"},
+        {0, "\x1b[0m\x1b[?25h\x1b[1;1H\n"}, // nothing drawn yet
+        {130, "\x1b[0m\x1b[?25h\x1b[130;1H\n"},
+    };
+    for (const auto& [rows_shown, expected] : cases) {
+        SCOPED_TRACE(rows_shown);
+        char sequence[terminal_close_sequence_size];
+        const std::size_t n = render_close_sequence(sequence, rows_shown);
+        EXPECT_EQ(std::string(sequence, n), expected);
+    }
+}
+
+// ---- The codeset of a locale's name ----------------------------------------------------
+
+TEST(ConsoleLocaleName, SaysUtf8OnlyWhenTheNameDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en_US.UTF-8", "UTF-8"},
+        {"de_DE.utf8", "UTF-8"},
+        {"EN_us.Utf-8@euro", "UTF-8"},
+        {"C", "ANSI_X3.4-1968"},
+        {"fr_FR.ISO-8859-1", "ANSI_X3.4-1968"},
+        {"ja_JP.utf_8", "ANSI_X3.4-1968"}, // not a spelling locales use
+    };
+    for (const auto& [name, codeset] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(codeset_of_locale_name(name), codeset);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/whole_run.h"
 
+#include "platform/cp437.h"
 #include "run/run_state.h"
 #include "support/fake_host.h"
 #include "support/pipeline.h"

@@ -1,13 +1,12 @@
-// The terminal driver: shows the memory screen on a VT/ANSI terminal (or a
-// notice when the window is too small for it), keeps the keyboard from
-// echoing while the run works and in raw mode for the waits, and restores
-// the terminal on every way out, signals included.
-#include "platform/console.h"
+// The terminal driver's POSIX host: keeps the keyboard from echoing while the
+// run works and in raw mode for the waits, measures the window, writes what
+// terminal_render.cpp builds, and restores the terminal on every way out,
+// signals included.
+#include "platform/terminal.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <langinfo.h>
@@ -18,53 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// ---- Rendering (pure) ------------------------------------------------------
-
-// CGA colour order (black, blue, green, cyan, red, magenta, brown, light grey)
-// to the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void append_number(std::string& out, int value) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (n > 0) out += digits[--n];
-}
-
-void append_cursor_position(std::string& out, int column, int row) {
-    out += "\x1b[";
-    append_number(out, row);
-    out += ';';
-    append_number(out, column);
-    out += 'H';
-}
-
-void append_glyph(std::string& out, unsigned char byte, bool utf8) {
-    if (utf8) {
-        append_utf8(out, cp437_to_unicode(byte));
-    } else {
-        out += cp437_to_ascii(byte);
-    }
-}
-
-// The rows a notice of that many characters takes once the terminal has
-// wrapped it.
-int window_notice_rows(std::size_t notice_size, int columns) {
-    if (notice_size == 0 || columns <= 0) return 1;
-    return static_cast<int>((notice_size + static_cast<std::size_t>(columns) - 1) /
-                            static_cast<std::size_t>(columns));
-}
-
-// What the terminal shows right after it was cleared: blanks in its default
-// attributes, which stand for the normal attribute.
-void fill_blank(screen_image& image) {
-    for (auto& row : image)
-        for (auto& cell : row) cell = {' ', attr_light_grey_on_black};
-}
 
 // ---- Host state --------------------------------------------------------------
 
@@ -87,13 +39,8 @@ constexpr int keyboard_fd = 0;
 constexpr int screen_fd = 1;
 
 render_style host_style;
-screen_image shown;
-int shown_columns = 0; // the window size of the last draw
-int shown_rows = 0;
-bool notice_up = false; // the terminal shows the small-window notice
+terminal_view view;
 std::string out_buffer;
-
-constexpr char clear_sequence[] = "\x1b[0m\x1b[H\x1b[2J";
 
 // Async-signal-safe: hands the terminal back with attributes reset, the
 // cursor shown and at the start of the line below the rows that were drawn
@@ -101,17 +48,8 @@ constexpr char clear_sequence[] = "\x1b[0m\x1b[H\x1b[2J";
 // when the window has no row left, so that the shell's prompt lands below
 // the final screen. The program's own cursor is left as it is.
 void write_close_sequence() {
-    char sequence[32] = "\x1b[0m\x1b[?25h\x1b[";
-    std::size_t n = std::strlen(sequence);
-    char digits[8];
-    int count = 0;
-    int row = rows_shown > 0 ? rows_shown : 1;
-    do {
-        digits[count++] = static_cast<char>('0' + row % 10);
-        row /= 10;
-    } while (row > 0 && count < 7);
-    while (count > 0) sequence[n++] = digits[--count];
-    for (char c : {';', '1', 'H', '\n'}) sequence[n++] = c;
+    char sequence[terminal_close_sequence_size];
+    const std::size_t n = render_close_sequence(sequence, rows_shown);
     ssize_t ignored = write(screen_fd, sequence, n);
     (void)ignored;
 }
@@ -156,6 +94,8 @@ void window_size(int& columns, int& rows) {
         rows = ws.ws_row;
     }
 }
+
+// ---- Signals -----------------------------------------------------------------
 
 // Async-signal-safe: restores the keyboard's modes and the attributes, and
 // puts the cursor below what was drawn.
@@ -232,14 +172,6 @@ void install(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
-bool codeset_is_utf8(const char* codeset) {
-    if (codeset == nullptr) return false;
-    std::string name;
-    for (const char* p = codeset; *p; ++p)
-        if (*p != '-' && *p != '_') name += static_cast<char>(*p | 0x20);
-    return name == "utf8";
-}
-
 // The locale's codeset, leaving the program's locale as it was. When the
 // environment names a locale this host does not have, its name decides.
 std::string host_codeset() {
@@ -254,101 +186,14 @@ std::string host_codeset() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
-        std::string text;
-        for (const char* p = value; *p; ++p) text += static_cast<char>(*p | 0x20);
-        if (text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos)
-            return "UTF-8";
-        return "ANSI_X3.4-1968";
+        return codeset_of_locale_name(value);
     }
     return "ANSI_X3.4-1968";
 }
 
 } // namespace
 
-// ---- Rendering ---------------------------------------------------------------
-
-void render_attribute(std::string& out, unsigned char attr, bool colour) {
-    const int foreground = attr & 0x0F;
-    const int background = (attr >> 4) & 0x07;
-    out += "\x1b[0";
-    if (foreground & attr_bright) out += ";1";
-    if (attr & attr_blink) out += ";5";
-    if (colour) {
-        const int base = foreground & 0x07;
-        // Light grey on black is the terminal's own default colour pair.
-        if (base != 7 || background != 0) {
-            out += ';';
-            append_number(out, ((foreground & attr_bright) ? 90 : 30) + ansi_colour[base]);
-        }
-        if (background != 0) {
-            out += ';';
-            append_number(out, 40 + ansi_colour[background]);
-        }
-    } else if (background != 0) {
-        out += ";7";
-    }
-    out += 'm';
-}
-
-void render_screen(std::string& out, const screen_image& screen, screen_image& shown_image,
-                   int cursor_column, int cursor_row, const render_style& style) {
-    const int columns = style.columns < screen_columns ? style.columns : screen_columns;
-    const int rows = style.rows < screen_rows ? style.rows : screen_rows;
-    out += "\x1b[?25l";
-    int attr = attr_light_grey_on_black; // SGR 0
-    for (int r = 0; r < rows; ++r) {
-        int at = -1; // column of the terminal cursor on this row, -1 unknown
-        for (int c = 0; c < columns; ++c) {
-            const screen_cell cell = screen[r][c];
-            screen_cell& old = shown_image[r][c];
-            if (cell.ch == old.ch && cell.attr == old.attr) continue;
-            if (at != c) append_cursor_position(out, c + 1, r + 1);
-            if (cell.attr != attr) {
-                render_attribute(out, cell.attr, style.colour);
-                attr = cell.attr;
-            }
-            append_glyph(out, cell.ch, style.utf8);
-            old = cell;
-            // After the last column the terminal waits to wrap: position anew.
-            at = c + 1 < columns ? c + 1 : -1;
-        }
-    }
-    if (attr != attr_light_grey_on_black) out += "\x1b[0m";
-    if (columns > 0 && rows > 0) {
-        const int column = cursor_column < 1         ? 1
-                           : cursor_column > columns ? columns
-                                                     : cursor_column;
-        const int row = cursor_row < 1 ? 1 : cursor_row > rows ? rows : cursor_row;
-        append_cursor_position(out, column, row);
-    }
-    out += "\x1b[?25h";
-}
-
-// The text as it stands, wrapped by the terminal when the window is
-// narrower; cut only where it would not fit in the window at all.
-std::string window_notice(int columns, int rows) {
-    if (columns >= screen_columns && rows >= screen_rows) return {};
-    std::string notice = "Vorn needs 80 x 25; this window is ";
-    append_number(notice, columns < 0 ? 0 : columns);
-    notice += " x ";
-    append_number(notice, rows < 0 ? 0 : rows);
-    const long room = static_cast<long>(columns < 0 ? 0 : columns) * (rows < 0 ? 0 : rows);
-    if (static_cast<long>(notice.size()) > room) notice.resize(static_cast<std::size_t>(room));
-    return notice;
-}
-
 // ---- The host ----------------------------------------------------------------
-
-terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
-                               const char* no_color, const char* codeset) {
-    terminal_setup setup;
-    setup.output = stdout_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-    setup.keyboard = setup.output && stdin_tty;
-    setup.screen_at_waits = !setup.output && stdin_tty;
-    setup.style.utf8 = codeset_is_utf8(codeset);
-    setup.style.colour = no_color == nullptr || *no_color == '\0';
-    return setup;
-}
 
 terminal_setup terminal_probe() {
     const std::string codeset = host_codeset();
@@ -396,49 +241,24 @@ void terminal_open(const terminal_setup& setup) {
         modes_saved = 1;
         set_keyboard_mode(quiet_modes_on);
     }
-    fill_blank(shown);
-    window_size(shown_columns, shown_rows);
-    notice_up = false;
-    rows_shown = 0;
-    drawing = 1;
-    terminal_write_all(screen_fd, clear_sequence);
-}
-
-// A window too small for the screen shows only the notice, and the run goes
-// on; once the window is large enough (a resize wakes a wait and asks for a
-// redraw) the whole screen is drawn afresh.
-void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
-    if (!drawing) return;
     int columns = 0;
     int rows = 0;
     window_size(columns, rows);
-    out_buffer.clear();
-    const std::string notice = window_notice(columns, rows);
-    const bool anew = redraw_all || columns != shown_columns || rows != shown_rows ||
-                      notice_up != !notice.empty();
+    terminal_view_cleared(view, columns, rows);
+    rows_shown = 0;
+    drawing = 1;
+    terminal_write_all(screen_fd, terminal_clear_sequence);
+}
+
+void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
+    if (!drawing) return;
+    render_style style = host_style;
+    window_size(style.columns, style.rows);
+    const bool anew = redraw_all != 0;
     redraw_all = 0;
-    shown_columns = columns;
-    shown_rows = rows;
-    if (!notice.empty()) {
-        if (anew) {
-            out_buffer += clear_sequence;
-            out_buffer += notice;
-        }
-        notice_up = true;
-        rows_shown = window_notice_rows(notice.size(), columns);
-    } else {
-        if (anew) {
-            out_buffer += clear_sequence;
-            fill_blank(shown);
-        }
-        notice_up = false;
-        render_style style = host_style;
-        style.columns = columns;
-        style.rows = rows;
-        render_screen(out_buffer, screen, shown, cursor_column, cursor_row, style);
-        rows_shown = screen_rows;
-    }
-    if (bell) out_buffer += '\a';
+    out_buffer.clear();
+    render_draw(out_buffer, view, screen, cursor_column, cursor_row, style, anew, bell);
+    rows_shown = view.rows_shown;
     if (!out_buffer.empty()) terminal_write_all(screen_fd, out_buffer);
 }
 

@@ -1,0 +1,80 @@
+// The console's state and the procedures that console.cpp (the screen, the
+// host side, the test seams) and keyboard.cpp (the keys and the keyboard
+// line) share. Internal to the console: the rest of src/platform reaches it
+// through console.h, as the program does.
+#pragma once
+
+#include "platform/terminal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int check_interval = 2048; // operations between clock checks
+
+enum class output_kind : unsigned char { memory, headless, terminal };
+enum class keyboard_kind : unsigned char { memory, stream, tty };
+
+struct console_state {
+    screen_image cells;
+    int column = 1;
+    int row = 1;
+    unsigned char attr = attr_light_grey_on_black;
+    unsigned char normal = attr_light_grey_on_black;
+    int bells = 0;
+
+    output_kind output = output_kind::memory;
+    render_style style;
+    bool started = false;  // console_start has acted (or a memory console was set up)
+    bool finished = false; // console_finish has acted
+    bool dirty = false;    // the screen changed since the last draw
+    bool bell_due = false;
+    bool taking_break = false;
+    int ops_left = check_interval;
+    std::int64_t last_draw = 0;
+
+    bool screen_at_waits = false; // headless, keys from a terminal: print the screen at waits
+    std::string printed;          // the screen as it was printed last for a wait
+
+    keyboard_kind keyboard = keyboard_kind::memory;
+    int key_fd = 0;
+    std::string key_bytes; // memory: the keys; otherwise the bytes read and not yet used
+    std::size_t key_next = 0;
+    bool keys_ended = false;
+    int pushed_back = -1;  // a byte read ahead and given back
+    bool skip_lf = false;  // the last byte was a CR: an LF right after is part of that Enter
+    int pending_code = -1; // key code that read_key gives after a 0
+    std::string line;      // the keyboard line being handed out
+    std::size_t line_next = 0;
+
+    std::string reported; // memory: the lines report_line was given
+
+    console_state() { blank(attr_light_grey_on_black); }
+    void blank(unsigned char attribute) {
+        for (auto& r : cells)
+            for (auto& cell : r) cell = {' ', attribute};
+    }
+};
+
+// One console for the whole program (console.cpp). A plain object rather
+// than a function's static, so that reaching it costs no guard check: every
+// count on the progress screen goes through here.
+extern console_state the_console;
+
+inline console_state& con() {
+    return the_console;
+}
+
+// ---- Shared by the screen and the keyboard -----------------------------------
+
+// console.cpp: draws the screen on a terminal now (nothing otherwise).
+void draw_now();
+// console.cpp: "^C" and a new line on the screen, then the run ends with 255.
+void take_break();
+// console.cpp: one byte on the screen without the break check or the clock:
+// 13, 10, 8 and 7 act, all else is stored at the cursor.
+void raw_put(unsigned char byte);
+// keyboard.cpp: a keyboard of that kind, with the given keys to type for a
+// memory keyboard, and nothing read yet.
+void reset_keyboard(keyboard_kind kind, std::string_view keys);
