@@ -8,6 +8,7 @@
 #include "format/format_line.h"
 #include "input/read_line.h"
 #include "run/run_state.h"
+#include "support/fake_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +22,17 @@ const std::string& source() {
     return text;
 }
 
-// Fresh run state, the source as filvar_1 and the sink as filvar_2, as a run
-// has them when the main loop starts.
+// Fresh run state, the source as filvar_1 and the sink as filvar_2 (memory
+// files of the fake host), as a run has them when the main loop starts.
 void start_run(std::string& sink) {
     console_start_in_memory("");
     init_run_state();
-    file_open_memory(run_state.filvar_1, source());
-    file_create_memory(run_state.filvar_2, sink);
+    fake_source("BENCH.PRG", source());
+    fake_sink("file.out", sink);
+    file_assign(run_state.filvar_1, "BENCH.PRG");
+    file_open_read(run_state.filvar_1);
+    file_assign(run_state.filvar_2, "file.out");
+    file_create(run_state.filvar_2);
 }
 
 void end_run() {

@@ -1,16 +1,18 @@
 // libFuzzer target: the line pipeline (read_line, analyse_line, format_line)
 // over arbitrary bytes, with the source and file.out in memory, the way the
 // main loop runs it. Besides the sanitizers' own checks it asks, after every
-// input, that no byte was lost or invented (pipeline_oracle.h), that the
-// reader counted every eighth bit it stripped, and that the structure marker
-// stands in the output exactly when a structure error was found. And it runs
+// input, that no byte was lost or invented (tests/support/pipeline_oracle.h),
+// that the reader counted every eighth bit it stripped, and that the
+// structure marker stands in the output exactly when a structure error was
+// found. And it runs
 // the byte-at-a-time model of the pipeline (tests/support/reference_pipeline)
 // over the same bytes, which must give the same file.out, state and screen.
 //
 // Built with -DVORN_FUZZ=ON by clang; fuzz/run.sh builds and runs it.
 #include "format/format_line.h"
-#include "pipeline_oracle.h"
 #include "run/run_state.h"
+#include "support/fake_host.h"
+#include "support/pipeline_oracle.h"
 #include "support/reference_pipeline.h"
 
 #include <cstdint>

@@ -22,14 +22,8 @@ import sys
 
 # Cycles that are known and that a later change is to cut; each is the set
 # of the modules of one cycle, and the check fails when a cycle grows or a
-# new one appears.
-ALLOWED = [
-    # The console ends the run on a break request through the file layer's
-    # exit_run; the file layer polls the console while it reads, writes the
-    # runtime-error report on it and finishes it at the exit. Both are to meet
-    # instead in a process layer (exit_run and the finishers registered with it).
-    {"platform/console", "platform/text_file"},
-]
+# new one appears. None today: the check is strict.
+ALLOWED = []
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -7,6 +7,7 @@
 
 #include "analysis/analyse_line.h"
 #include "platform/byte_scan.h"
+#include "platform/short_copy.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ void classify_line() {
     s.continued = false;
 }
 
-void write_blanks(counter n) {
+// Asked to be inlined: left to itself, GCC splits it off as a function of its
+// own, a call on every indented line.
+inline void write_blanks(counter n) {
     if (n > 0) file_write_blanks(run_state.filvar_2, static_cast<std::size_t>(n));
 }
 
@@ -68,9 +71,24 @@ void write_marker_if_due() {
 // The bytes it does more with: LF and 26 (the end), ';' (continued), and CR
 // while the marker is due (it goes in front of a CR).
 std::size_t written_run(const unsigned char* p, std::size_t n, bool marker_due) {
-    constexpr unsigned no_bound = 256;
-    if (marker_due) return find_line_stop<no_bound, ';', carriage_return>(p, n);
-    return find_line_stop<no_bound, ';'>(p, n);
+    if (marker_due) return find_line_stop<no_stop_from, ';', carriage_return>(p, n);
+    return find_line_stop<no_stop_from, ';'>(p, n);
+}
+
+// A plain line, positions 1 to line_end, goes into file.out's buffer as one
+// short piece when it fits there: line_buf holds at least 241 positions from
+// position 1, which the piece may read.
+void write_plain_line() {
+    auto& s = run_state;
+    static_assert(short_piece <= line_buf_min_size - 1);
+    std::size_t room = 0;
+    unsigned char* to = file_write_room(s.filvar_2, room);
+    if (s.line_end <= room) {
+        copy_short(to, s.line_buf.data() + 1, s.line_end);
+        file_write_commit(s.filvar_2, s.line_end);
+        return;
+    }
+    file_write_chars(s.filvar_2, s.line_buf.data() + 1, s.line_end);
 }
 
 // The marker goes in front of the line end of the first line on which a
@@ -81,9 +99,7 @@ void write_characters() {
     // A line the reader took in one piece is only written unless the marker
     // is due: its semicolon, if any, the reader has noted.
     if (s.line_plain && !(s.struct_error && s.mark_allowed)) {
-        // line_buf holds at least 241 positions from position 1.
-        static_assert(file_write_piece <= line_buf_min_size - 1);
-        file_write_chars_padded(s.filvar_2, s.line_buf.data() + 1, s.line_end);
+        write_plain_line();
         if (s.line_semicolon) s.continued = true;
         return;
     }

@@ -8,6 +8,7 @@
 #include "input/read_line.h"
 
 #include "platform/byte_scan.h"
+#include "platform/short_copy.h"
 #include "screens/progress_screen.h"
 
 #include <algorithm>
@@ -66,20 +67,19 @@ std::size_t trimmed_end(const unsigned char* src, std::size_t n) {
     return kept + 2;
 }
 
-// Puts the line, length bytes at src of which readable can be read, into
+// Puts the line, length bytes at src in the source's read window, into
 // positions 1 on, with the rest of positions 1 to 240 blanks, as the reset and
-// the turns would leave them. A short line goes in as one piece of
-// short_line bytes (stores of a fixed size cost less than a call that looks at
-// the length), and the blanks go in after it, the first piece of them right
-// behind the line, over what the piece put there past its end.
-constexpr std::size_t short_line = 64;
-
-void store_plain_line(const unsigned char* src, std::size_t length, std::size_t readable) {
+// the turns would leave them. A short line goes in as one short piece (the
+// window may be read that far, short_copy.h), and the blanks go in after it,
+// the first piece of them right behind the line, over what the piece put
+// there past its end.
+void store_plain_line(const unsigned char* src, std::size_t length) {
+    static_assert(1 + 2 * short_piece <= line_reset_end);
     unsigned char* buf = run_state.line_buf.data();
-    if (length <= short_line && readable >= short_line) {
-        std::memcpy(buf + 1, src, short_line);
-        std::memset(buf + 1 + length, blank, short_line);
-        std::memset(buf + 1 + short_line, blank, line_reset_end - short_line);
+    if (length <= short_piece) {
+        copy_short(buf + 1, src, length);
+        std::memset(buf + 1 + length, blank, short_piece);
+        std::memset(buf + 1 + short_piece, blank, line_reset_end - short_piece);
         return;
     }
     reset_line_buf();
@@ -98,7 +98,7 @@ bool take_plain_line() {
     bool semicolon = false;
     const std::size_t n = find_line_stop_noting<'~', ';'>(src, limit, semicolon);
     if (n == limit || src[n] != line_feed) return false;
-    store_plain_line(src, n + 1, count - lead);
+    store_plain_line(src, n + 1);
     unsigned char* buf = s.line_buf.data();
     const std::size_t end = trimmed_end(src, n + 1);
     if (end != n + 1) {

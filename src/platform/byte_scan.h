@@ -89,23 +89,27 @@ std::size_t first_hit(const unsigned char* word, std::uint64_t hits, ByteTest is
 
 } // namespace byte_scan_detail
 
+// StopsFrom for a scan that stops at no byte for its value alone.
+inline constexpr unsigned no_stop_from = 256;
+
 // The index of the first of the n bytes at p that is an LF or a 26, one of
-// Stops, or (when From is 128 or less) at least From; n when there is none.
-template <unsigned From, unsigned char... Stops>
+// the StopBytes, or (when StopsFrom is 128 or less) at least StopsFrom; n when
+// there is none.
+template <unsigned StopsFrom, unsigned char... StopBytes>
 inline std::size_t find_line_stop(const unsigned char* p, std::size_t n) {
     using namespace byte_scan_detail;
-    static_assert(From >= 1 && From <= 256);
+    static_assert(StopsFrom >= 1 && StopsFrom <= no_stop_from);
     auto is_stop = [](unsigned char c) {
-        if constexpr (From <= 128)
-            if (c >= From) return true;
-        return c == line_feed || c == end_of_input || ((c == Stops) || ...);
+        if constexpr (StopsFrom <= 128)
+            if (c >= StopsFrom) return true;
+        return c == line_feed || c == end_of_input || ((c == StopBytes) || ...);
     };
     std::size_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const std::uint64_t w = load_word(p + k);
         std::uint64_t hits = line_ends(w);
-        if constexpr (From <= 128) hits |= bytes_from(w, From);
-        ((hits |= bytes_equal(w, Stops)), ...);
+        if constexpr (StopsFrom <= 128) hits |= bytes_from(w, StopsFrom);
+        ((hits |= bytes_equal(w, StopBytes)), ...);
         if (hits != 0) return k + first_hit(p + k, hits, is_stop);
     }
     while (k < n && !is_stop(p[k])) ++k;
@@ -140,17 +144,17 @@ inline std::size_t count_leading(const unsigned char* p, std::size_t n, unsigned
     return k;
 }
 
-// find_line_stop, which also tells whether a Noted byte stands in front of
-// the stop (or anywhere, when there is none). A word's test for Noted may
-// give bits above a Noted byte but none without one below them, so the bits
-// in front of the stop are there exactly when a Noted byte is.
-template <unsigned From, unsigned char Noted>
+// find_line_stop, which also tells whether a NotedByte stands in front of
+// the stop (or anywhere, when there is none). A word's test for NotedByte may
+// give bits above a NotedByte but none without one below them, so the bits
+// in front of the stop are there exactly when a NotedByte is.
+template <unsigned StopsFrom, unsigned char NotedByte>
 inline std::size_t find_line_stop_noting(const unsigned char* p, std::size_t n, bool& noted) {
     using namespace byte_scan_detail;
-    static_assert(From >= 1 && From <= 256);
+    static_assert(StopsFrom >= 1 && StopsFrom <= no_stop_from);
     auto is_stop = [](unsigned char c) {
-        if constexpr (From <= 128)
-            if (c >= From) return true;
+        if constexpr (StopsFrom <= 128)
+            if (c >= StopsFrom) return true;
         return c == line_feed || c == end_of_input;
     };
     std::uint64_t seen = 0;
@@ -158,21 +162,21 @@ inline std::size_t find_line_stop_noting(const unsigned char* p, std::size_t n, 
     for (; k + 8 <= n; k += 8) {
         const std::uint64_t w = load_word(p + k);
         std::uint64_t hits = line_ends(w);
-        if constexpr (From <= 128) hits |= bytes_from(w, From);
-        const std::uint64_t notes = bytes_equal(w, Noted);
+        if constexpr (StopsFrom <= 128) hits |= bytes_from(w, StopsFrom);
+        const std::uint64_t notes = bytes_equal(w, NotedByte);
         if (hits != 0) {
             const std::size_t first = first_hit(p + k, hits, is_stop);
             if constexpr (std::endian::native == std::endian::little) {
                 seen |= notes & ((std::uint64_t{1} << (8 * first)) - 1);
             } else {
-                for (std::size_t j = 0; j < first; ++j) seen |= p[k + j] == Noted;
+                for (std::size_t j = 0; j < first; ++j) seen |= p[k + j] == NotedByte;
             }
             noted = seen != 0;
             return k + first;
         }
         seen |= notes;
     }
-    for (; k < n && !is_stop(p[k]); ++k) seen |= p[k] == Noted;
+    for (; k < n && !is_stop(p[k]); ++k) seen |= p[k] == NotedByte;
     noted = seen != 0;
     return k;
 }

@@ -7,7 +7,7 @@
 // check_interval operations.
 #include "platform/console.h"
 
-#include "platform/text_file.h"
+#include "platform/process.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -611,6 +611,7 @@ void console_start() {
     s.keyboard = setup.keyboard ? keyboard_kind::tty : keyboard_kind::stream;
     s.key_fd = 0;
     s.normal = attr_light_grey_on_black; // a terminal's cell colour cannot be read
+    at_exit_run(console_finish, finish_order::last);
     terminal_install_handlers(setup.output);
     if (setup.output) terminal_open(setup);
     s.dirty = true;
@@ -669,6 +670,7 @@ void console_start_in_memory(std::string_view keys) {
     console_break_flag = 0;
     s.reported.clear();
     reset_keyboard(keyboard_kind::memory, keys);
+    at_exit_run(console_finish, finish_order::last);
 }
 
 screen_cell console_cell(int column, int row) {

@@ -1,5 +1,5 @@
-// Sequential text files in the working directory, the command line and the
-// end of the run.
+// Sequential text files in the working directory; with process.h, which it
+// includes, the command line and the end of the run.
 //
 // Every operation works in one of two modes. Caught: a failure stores its
 // error number as the pending one, which the caller reads with last_io_error()
@@ -15,7 +15,12 @@
 //
 // A name is the exact name of its file; only a variable bound with
 // file_assign_any_case (the source) finds its file without regard to case.
+//
+// Every call to the host goes through host_calls (host_calls.h).
 #pragma once
+
+#include "platform/process.h"
+#include "platform/short_copy.h"
 
 #include <cstddef>
 #include <cstring>
@@ -36,20 +41,17 @@ struct text_file {
     bool any_case = false; // the name finds its file without regard to case
     file_state state = file_state::closed;
     int fd = -1;                             // host descriptor while open
-    std::unique_ptr<unsigned char[]> buffer; // file_buffer_size bytes while open
+    std::unique_ptr<unsigned char[]> buffer; // while open: file_buffer_size + short_slack
     std::size_t next = 0;                    // reading: index of the next byte to hand out
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
-    int kept_mode = -1;          // writing: the permission bits file_copy_permissions gave, or -1
-    bool identity_known = false; // the two fields below hold the opened file's identity
-    unsigned long long host_device = 0; // st_dev of the file opened last
-    unsigned long long host_inode = 0;  // st_ino of the file opened last
-    // Set only through the memory seam below: bytes read from memory instead
-    // of a host file, or written to a string.
-    const unsigned char* memory_source = nullptr;
-    std::size_t memory_size = 0;  // bytes at memory_source
-    std::size_t memory_taken = 0; // bytes of them handed to the buffer
-    std::string* memory_sink = nullptr;
+    int kept_mode = -1; // writing: the permission bits file_copy_permissions gave, or -1
+    // The host file (device and inode) the variable opened or created last:
+    // kept after closing and renaming, forgotten by file_assign and
+    // file_delete.
+    bool identity_known = false;
+    unsigned long long host_device = 0;
+    unsigned long long host_inode = 0;
 };
 
 // ---- Start of the process --------------------------------------------------
@@ -61,15 +63,13 @@ void open_standard_descriptors();
 
 // Start-up of the file layer: a write past the process's file-size limit
 // (ulimit -f) then fails as a full disk does instead of ending the process
-// with SIGXFSZ.
+// with SIGXFSZ (host_calls_posix.cpp).
 void files_start();
 
-// ---- Command line ----------------------------------------------------------
-
-// Keeps the program's arguments for first_argument().
-void set_command_line(int argc, char** argv);
-// The first argument as given, blanks and all; empty when there is none.
-std::string first_argument();
+// The command line and exit_run, the end of the run, are the process's
+// (process.h). The file layer's part of the end: bytes still buffered for
+// files open for writing are written out, every open variable is closed and
+// the work files' lock is given up; the console keeps its content and cursor.
 
 // ---- File operations -------------------------------------------------------
 
@@ -113,10 +113,6 @@ unsigned char file_read_refill(text_file& file);
 void file_write_flush_and_put(text_file& file, unsigned char byte);
 void file_write_blanks_checked(text_file& file, std::size_t count);
 
-// True while an injected failure (test seams, at the end) waits to fire: the
-// fast paths then leave every write to the slow path, which fires it.
-extern bool file_failure_waiting;
-
 // The next byte, unchanged; at the end of the data 26, without advancing, so
 // every later call gives 26 again. Fatal on failure.
 inline unsigned char file_read_char(text_file& file) {
@@ -133,38 +129,43 @@ inline void file_write_char(text_file& file, unsigned char byte) {
     file_write_flush_and_put(file, byte);
 }
 
-// Appends the blanks. Fatal on failure. When the variable is open for
-// writing, no injected failure waits and the buffer has room for them, the
-// slow path's checks would pass and it would write nothing out: the blanks
-// only go into the buffer, and that is all the fast path does.
+// ---- The read and write windows ----------------------------------------------
 //
-// The fast paths below put a short write in as one piece of file_write_piece
-// bytes, whatever its length: a store of a fixed size costs less than a call
-// of memset or memcpy that has to look at the length first. What lands past
-// the written bytes is not written out; the next write covers it.
-inline constexpr std::size_t file_write_piece = 64;
+// A reader or writer that handles a run of bytes alike works on the buffer
+// itself: it asks for the window, reads or writes in it, and then skips or
+// commits what it took, which is the same as that many calls of
+// file_read_char or file_write_char (none of which would go to the host). An
+// empty window (a variable not open for that, or a buffer used up or full)
+// leaves the run to those calls, with their refill or write-out, checks and
+// errors. Behind either window the buffer keeps short_slack bytes of its own
+// (short_copy.h): a store or load of one short piece that starts in the
+// window stays inside the buffer, whatever the window's size.
 
+// The room left for writing, from the returned position on: a writer puts
+// from 1 to room bytes there and then hands them over with file_write_commit.
+inline unsigned char* file_write_room(text_file& file, std::size_t& room) {
+    room = file.state == file_state::writing ? file_buffer_size - file.filled : 0;
+    return file.buffer.get() + file.filled;
+}
+inline void file_write_commit(text_file& file, std::size_t count) {
+    file.filled += count;
+}
+
+// Appends the blanks. Fatal on failure.
 inline void file_write_blanks(text_file& file, std::size_t count) {
-    const std::size_t room = file_buffer_size - file.filled;
-    if (file.state == file_state::writing && !file_failure_waiting && count <= room) {
-        unsigned char* to = file.buffer.get() + file.filled;
-        if (count <= file_write_piece && file_write_piece <= room) {
-            std::memset(to, ' ', file_write_piece);
-        } else {
-            std::memset(to, ' ', count);
-        }
-        file.filled += count;
+    std::size_t room = 0;
+    unsigned char* to = file_write_room(file, room);
+    if (count - 1 < room) { // 0 < count <= room
+        fill_short(to, ' ', count);
+        file_write_commit(file, count);
         return;
     }
     file_write_blanks_checked(file, count);
 }
 
 // The bytes that file_read_char would give next without going to the host:
-// those already in the buffer. A reader that handles a run of bytes alike
-// takes them from here and then hands them out with file_read_skip, which is
-// the same as that many calls of file_read_char (none of which would refill).
-// Empty for a variable that is not open for reading, or whose buffer is used
-// up; file_read_char then does the refill, the checks and the errors.
+// those already in the buffer, count of them from the returned position on. A
+// reader takes them from there and hands them out with file_read_skip.
 inline const unsigned char* file_read_ahead(const text_file& file, std::size_t& count) {
     count = file.next < file.filled ? file.filled - file.next : 0;
     return file.buffer.get() + (count > 0 ? file.next : 0);
@@ -176,7 +177,7 @@ inline void file_read_skip(text_file& file, std::size_t count) {
 // The same as file_write_char for each of the bytes in turn: what fits in the
 // buffer is copied at once, and a byte that finds the buffer full (or the
 // variable not open for writing) takes file_write_char's slow path, with its
-// checks, injected failures and write-out, just where that byte would.
+// checks and write-out, just where that byte would.
 inline void file_write_chars(text_file& file, const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
         if (file.state == file_state::writing && file.filled < file_buffer_size) {
@@ -194,19 +195,6 @@ inline void file_write_chars(text_file& file, const unsigned char* bytes, std::s
     }
 }
 
-// file_write_chars for bytes that may be read up to file_write_piece bytes
-// from their start, whatever their count.
-inline void file_write_chars_padded(text_file& file, const unsigned char* bytes,
-                                    std::size_t count) {
-    if (file.state == file_state::writing && count <= file_write_piece &&
-        file_write_piece <= file_buffer_size - file.filled) {
-        std::memcpy(file.buffer.get() + file.filled, bytes, file_write_piece);
-        file.filled += count;
-        return;
-    }
-    file_write_chars(file, bytes, count);
-}
-
 // ---- The work files' lock (work_lock.cpp) ------------------------------------
 
 // Takes an exclusive advisory lock on the working directory, where file.out
@@ -217,48 +205,3 @@ inline void file_write_chars_padded(text_file& file, const unsigned char* bytes,
 void file_lock_work_files();
 // Gives the lock up; nothing when none is held.
 void file_unlock_work_files();
-
-// ---- End of the run --------------------------------------------------------
-
-// Ends the run with the exit code. Bytes still buffered for files open for
-// writing are written out first, and the work files' lock is given up; the
-// console keeps its content and cursor.
-[[noreturn]] void exit_run(int exit_code);
-
-// ---- Test seams ------------------------------------------------------------
-
-// flush: the write-out of the last buffer when the file is closed; sync: the
-// flush to the disk when it is closed.
-enum class file_op : unsigned char {
-    open_read,
-    create,
-    read,
-    write,
-    flush,
-    sync,
-    close,
-    erase,
-    rename
-};
-
-// The next operation of that kind on a file of that bound name (compared
-// without regard to case) fails with the error number, as a host failure would.
-void inject_file_failure(file_op op, std::string_view name, int error_number);
-// Clears the injected failures and the rename hook.
-void clear_file_failures();
-
-// Called after each rename that succeeded, with the variable under its new
-// name: a test requests a break there, as a Ctrl-C at that moment would.
-using rename_hook = void (*)(const text_file& file);
-void set_rename_hook(rename_hook hook);
-
-// exit_run calls the hook instead of ending the process; the hook must not
-// return (a test throws from it).
-using exit_hook = void (*)(int exit_code);
-void set_exit_hook(exit_hook hook);
-
-// A variable that reads the bytes (which must outlive it) as its file, or
-// writes into the string, for tests, the fuzzer and benchmarks that drive the
-// line pipeline without a disk. Every other rule of the variable holds.
-void file_open_memory(text_file& file, std::string_view bytes);
-void file_create_memory(text_file& file, std::string& sink);

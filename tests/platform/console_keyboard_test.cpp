@@ -3,6 +3,7 @@
 // character, and the break.
 #include "platform/console.h"
 #include "platform/text_file.h"
+#include "support/fake_host.h"
 
 #include <gtest/gtest.h>
 

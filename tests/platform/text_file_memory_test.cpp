@@ -1,5 +1,6 @@
-// The memory seam: a variable that reads from and writes to memory behaves as
-// one on a host file.
+// The fake host's memory files: a variable whose file is a memory file
+// behaves as one on a host file.
+#include "support/fake_host.h"
 #include "support/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@ TEST(TextFileMemory, ReadsEveryByteThenTheEndCharacter) {
     const std::string bytes = std::string("A\x1a"
                                           "B") +
                               std::string(3 * file_buffer_size, 'x');
+    fake_source("memory", bytes);
     text_file f;
     file_assign(f, "memory");
-    file_open_memory(f, bytes);
+    file_open_read(f);
+    ASSERT_EQ(last_io_error(), 0);
     std::string read;
     for (std::size_t i = 0; i < bytes.size(); ++i)
         read.push_back(static_cast<char>(file_read_char(f)));
@@ -22,20 +25,24 @@ TEST(TextFileMemory, ReadsEveryByteThenTheEndCharacter) {
     EXPECT_EQ(file_read_char(f), end_of_input);
     file_close(f);
     EXPECT_EQ(last_io_error(), 0);
+    clear_fake_files();
 }
 
 TEST(TextFileMemory, WritesReachTheStringOnClose) {
     install_throwing_exit_hook();
     std::string sink;
+    sink = "left from before";
+    fake_sink("memory", sink);
     text_file f;
     file_assign(f, "memory");
-    file_create_memory(f, sink);
+    file_create(f);
     const std::string text(file_buffer_size + 10, 'y');
     file_write_text(f, text);
     file_write_char(f, 'z');
     file_close(f);
     EXPECT_EQ(last_io_error(), 0);
     EXPECT_EQ(sink, text + "z");
+    clear_fake_files();
 }
 
 TEST(TextFileMemory, PipelineInMemoryMatchesTheOneOnDisk) {

@@ -4,10 +4,12 @@
 
 #include "platform/console.h"
 #include "platform/prg_bytes.h"
+#include "support/fake_host.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -122,14 +124,14 @@ class TextFile : public ::testing::Test {
     void SetUp() override {
         console_start_in_memory("");
         set_exit_hook(throwing_hook);
-        clear_file_failures();
+        clear_host_failures();
         (void)last_io_error();
     }
     void TearDown() override {
         // Leave no variable registered as open when it goes away.
         if (a.state != file_state::closed) file_close(a);
         if (b.state != file_state::closed) file_close(b);
-        clear_file_failures();
+        clear_host_failures();
         (void)last_io_error();
         set_exit_hook(nullptr);
     }
@@ -257,7 +259,7 @@ TEST_F(TextFileRead, InjectedReadFailureIsFatal) {
     dir.write("TEST.PRG", "abc");
     file_assign(a, "TEST.PRG");
     file_open_read(a);
-    inject_file_failure(file_op::read, "test.prg", 100);
+    fail_host_call(host_call::read, "test.prg", EIO);
     EXPECT_EQ(exit_code_of([&] { file_read_char(a); }), 100);
     EXPECT_EQ(console_row_text(1), "Runtime error 100 at reading TEST.PRG.");
 }
@@ -420,7 +422,7 @@ TEST_F(TextFileOpen, AReadFileIsNotLeftNonBlocking) {
 
 TEST_F(TextFileOpen, InjectedOpenFailureIsCaught) {
     dir.write("file.in", "x");
-    inject_file_failure(file_op::open_read, "FILE.IN", 5);
+    fail_host_call(host_call::open_read, "FILE.IN", EACCES);
     file_assign(a, "file.in");
     file_open_read(a);
     EXPECT_EQ(last_io_error(), 5);
@@ -741,17 +743,21 @@ TEST_F(TextFileWrite, CreateOverADirectoryIsFatal5) {
     EXPECT_EQ(dir.read("file.out/keep"), "k");
 }
 
+// A write fails where the buffer is written out: the bytes of the buffers
+// before it are kept, those of the failed one are not.
 TEST_F(TextFileWrite, InjectedCreateAndWriteFailuresAreFatal) {
-    inject_file_failure(file_op::create, "FILE.OUT", 4);
+    fail_host_call(host_call::create_new, "FILE.OUT", EMFILE);
     file_assign(a, "file.out");
     EXPECT_EQ(exit_code_of([&] { file_create(a); }), 4);
     EXPECT_FALSE(dir.exists("file.out"));
     file_create(a);
-    file_write_text(a, "kept");
-    inject_file_failure(file_op::write, "file.out", 101);
+    const std::string kept = pattern(file_buffer_size);
+    file_write_text(a, kept);
+    file_write_text(a, pattern(file_buffer_size)); // writes out the first buffer
+    fail_host_call(host_call::write, "file.out", ENOSPC);
     EXPECT_EQ(exit_code_of([&] { file_write_text(a, "lost"); }), 101);
     EXPECT_EQ(a.state, file_state::closed); // the end of the run closed it
-    EXPECT_EQ(dir.read("file.out"), "kept");
+    EXPECT_EQ(dir.read("file.out"), kept);
 }
 
 // ---- Refusing to empty the open source ----------------------------------------------
@@ -880,25 +886,34 @@ TEST_F(TextFileClose, ReleasesEverything) {
 }
 
 // The write-out of the last buffer and the flush to the disk fail as a write
-// does, with the number of the failure, whatever the buffer holds.
+// does, with the number of the failure, whatever the buffer holds (an empty
+// one has nothing to write out, so only its flush can fail).
 TEST_F(TextFileClose, FailedFlushOrSyncIsTheFatalWriteError) {
-    for (file_op op : {file_op::flush, file_op::sync}) {
-        for (const char* text : {"", "out"}) {
-            SCOPED_TRACE(text);
-            console_start_in_memory("");
-            file_assign(a, "file.out");
-            file_create(a);
-            file_write_text(a, text);
-            inject_file_failure(op, "FILE.OUT", op == file_op::sync ? 100 : 101);
-            const int code = exit_code_of([&] { file_close(a); });
-            EXPECT_EQ(code, op == file_op::sync ? 100 : 101);
-            EXPECT_EQ(console_row_text(1), op == file_op::sync
-                                               ? "Runtime error 100 at writing file.out."
-                                               : "Runtime error 101 at writing file.out.");
-            EXPECT_EQ(last_io_error(), 0);
-            EXPECT_EQ(a.state, file_state::closed);
-            EXPECT_EQ(a.fd, -1);
-        }
+    struct close_case {
+        host_call call;
+        int error;
+        const char* text;
+        int number;
+    };
+    const close_case cases[] = {
+        {host_call::write, ENOSPC, "out", 101}, {host_call::sync, EIO, "", 101},
+        {host_call::sync, EIO, "out", 101},     {host_call::sync, EBADF, "", 6},
+        {host_call::sync, EBADF, "out", 6},
+    };
+    for (const close_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.error));
+        console_start_in_memory("");
+        file_assign(a, "file.out");
+        file_create(a);
+        file_write_text(a, c.text);
+        fail_host_call(c.call, "FILE.OUT", c.error);
+        const int code = exit_code_of([&] { file_close(a); });
+        EXPECT_EQ(code, c.number);
+        EXPECT_EQ(console_row_text(1), c.number == 6 ? "Runtime error 006 at writing file.out."
+                                                     : "Runtime error 101 at writing file.out.");
+        EXPECT_EQ(last_io_error(), 0);
+        EXPECT_EQ(a.state, file_state::closed);
+        EXPECT_EQ(a.fd, -1);
     }
 }
 
@@ -907,12 +922,13 @@ TEST_F(TextFileClose, FailedFlushOrSyncIsTheFatalWriteError) {
 TEST_F(TextFileClose, FailedFlushBehindTheWritesIsFatalAtClose) {
     file_assign(a, "file.out");
     file_create(a);
-    inject_file_failure(file_op::sync, "file.out", 101);
+    fail_host_call(host_call::sync_data, "file.out", EIO);
     const std::string content = pattern(9u << 20); // past two steps of the flushing
     file_write_text(a, content);
     file_write_text(a, "end");
-    EXPECT_FALSE(file_failure_waiting); // taken by a flush behind the writes
     EXPECT_EQ(exit_code_of([&] { file_close(a); }), 101);
+    EXPECT_EQ(host_failures_waiting(), 0u); // taken by a flush behind the writes
+    EXPECT_EQ(host_calls_made(host_call::sync, "file.out"), 0); // and none at the close
     EXPECT_EQ(console_row_text(1), "Runtime error 101 at writing file.out.");
     EXPECT_EQ(a.state, file_state::closed);
     EXPECT_EQ(last_io_error(), 0);
@@ -925,8 +941,8 @@ TEST_F(TextFileClose, InjectedFailureStillClosesTheFile) {
     file_assign(b, "file.out");
     file_create(b);
     file_write_text(b, "out");
-    inject_file_failure(file_op::close, "TEST.PRG", 6);
-    inject_file_failure(file_op::close, "file.out", 101);
+    fail_host_call(host_call::close, "TEST.PRG", EBADF);
+    fail_host_call(host_call::close, "file.out", EIO);
     file_close(a);
     EXPECT_EQ(last_io_error(), 6);
     EXPECT_EQ(a.state, file_state::closed);
@@ -972,7 +988,7 @@ TEST_F(TextFileDelete, InjectedFailureDeletesNothing) {
     dir.write("file.in", "old");
     file_assign(a, "file.in");
     file_open_read(a);
-    inject_file_failure(file_op::erase, "FILE.IN", 5);
+    fail_host_call(host_call::unlink, "FILE.IN", EACCES);
     EXPECT_EQ(exit_code_of([&] { file_delete(a); }), 5);
     EXPECT_EQ(dir.read("file.in"), "old");
 }
@@ -1107,7 +1123,7 @@ TEST_F(TextFileRename, IntoASubdirectory) {
 TEST_F(TextFileRename, InjectedFailureChangesNothing) {
     dir.write("test.prg", "x");
     file_assign(a, "test.prg");
-    inject_file_failure(file_op::rename, "TEST.PRG", 5);
+    fail_host_call(host_call::link, "TEST.PRG", EACCES);
     file_rename(a, "file.in");
     EXPECT_EQ(last_io_error(), 5);
     EXPECT_EQ(a.name, "test.prg");

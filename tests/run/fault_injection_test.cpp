@@ -1,14 +1,16 @@
-// Whole runs with a file operation made to fail through the text-file seam,
-// at every step where a failure can come: failures root cannot provoke on a
-// real disk. Whatever fails, the source's bytes stay whole under its own
-// name or as file.in, and nothing but a complete file.out takes its name.
-// (FinishRun.CloseAndRenameFailures in main_flow_test.cpp covers one close
-// or rename failure at a time.)
+// Whole runs with a host call made to fail by the fake host, at every step
+// where a failure can come: failures root cannot provoke on a real disk. Whatever fails, the
+// source's bytes stay whole under its own name or as file.in, and nothing but a complete file.out
+// takes its name. (FinishRun.CloseAndRenameFailures in main_flow_test.cpp covers one close or
+// rename failure at a time.)
 #include "run/run_state.h"
+#include "support/fake_host.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -45,8 +47,7 @@ std::string listing() {
 
 struct fatal_case {
     const char* what;
-    file_op op;
-    const char* file;
+    void (*fail)(); // makes the host call fail
     int number;
     std::string source; // the source's content
     std::string report; // the line the fatal error writes
@@ -66,7 +67,7 @@ TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
     scratch_dir dir;
     dir.write("T.PRG", c.source);
     dir.write("file.in", "from an earlier run");
-    inject_file_failure(c.op, c.file, c.number);
+    c.fail();
     EXPECT_EQ(run_whole({"T"}), c.number);
     EXPECT_TRUE(on_screen(c.report)) << "no \"" << c.report << "\" on the screen";
     EXPECT_EQ(dir.read("T.PRG"), c.source);
@@ -94,29 +95,30 @@ std::string source_past_the_first_flush() {
 }
 
 // An ENDIF on an empty stack is no structure error, but its count is: the
-// marker then goes to file.out only at the end, through
-// the write that the seam makes fail there.
+// marker then goes to file.out only at the end, and a disk that is full
+// right behind the text keeps it out.
 const std::string count_error_only = "ENDIF\r\nx = 1\r\n";
 
 const fatal_case fatal_cases[] = {
-    {"creating file.out", file_op::create, "file.out", 5, source,
-     "Runtime error 005 at creating file.out.", "T.PRG file.in"},
-    {"reading the source", file_op::read, "T.prg", 100, large_source(),
-     "Runtime error 100 at reading T.prg.", "T.PRG file.in file.out"},
-    {"writing file.out", file_op::write, "file.out", 101, large_source(),
-     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
-    {"writing the marker at the end", file_op::write, "file.out", 101, count_error_only,
-     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"creating file.out", [] { fail_host_call(host_call::create_new, "file.out", EACCES); }, 5,
+     source, "Runtime error 005 at creating file.out.", "T.PRG file.in"},
+    {"reading the source", [] { fail_host_call(host_call::read, "T.prg", EIO); }, 100,
+     large_source(), "Runtime error 100 at reading T.prg.", "T.PRG file.in file.out"},
+    {"writing file.out", [] { fail_host_call(host_call::write, "file.out", ENOSPC); }, 101,
+     large_source(), "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"writing the marker at the end", [] { fill_disk_at("file.out", count_error_only.size()); },
+     101, count_error_only, "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
     // A source smaller than the buffer reaches the disk only when file.out is
     // closed; a write-out or flush that fails there is the same fatal error.
-    {"the last write-out of file.out", file_op::flush, "file.out", 101, source,
+    {"the last write-out of file.out", [] { fail_host_call(host_call::write, "file.out", ENOSPC); },
+     101, source, "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+    {"the fsync of file.out", [] { fail_host_call(host_call::sync, "file.out", EIO); }, 101, source,
      "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
-    {"the fsync of file.out", file_op::sync, "file.out", 101, source,
-     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
-    {"a flush behind the writes", file_op::sync, "file.out", 101, source_past_the_first_flush(),
-     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
-    {"deleting the old file.in", file_op::erase, "file.in", 5, source,
-     "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
+    {"a flush behind the writes", [] { fail_host_call(host_call::sync_data, "file.out", EIO); },
+     101, source_past_the_first_flush(), "Runtime error 101 at writing file.out.",
+     "T.PRG file.in file.out"},
+    {"deleting the old file.in", [] { fail_host_call(host_call::unlink, "file.in", EACCES); }, 5,
+     source, "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
 };
 
 std::string case_name(const ::testing::TestParamInfo<fatal_case>& info) {
@@ -128,12 +130,12 @@ std::string case_name(const ::testing::TestParamInfo<fatal_case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, FatalFailure, ::testing::ValuesIn(fatal_cases), case_name);
 
-// A failed write of the end marker leaves file.out with what had reached it,
-// written out at the end of the run, but without marker and end characters.
+// A disk that fills up right behind the text leaves file.out with what had
+// reached it, but without the end marker and end characters.
 TEST(FaultInjection, FailedMarkerWriteLeavesFileOutIncomplete) {
     scratch_dir dir;
     dir.write("T.PRG", count_error_only);
-    inject_file_failure(file_op::write, "file.out", 101);
+    fill_disk_at("file.out", count_error_only.size());
     EXPECT_EQ(run_whole({"T"}), 101);
     EXPECT_EQ(dir.read("file.out"), count_error_only);
     EXPECT_FALSE(dir.exists("file.in"));
@@ -145,7 +147,7 @@ TEST(FaultInjection, FailedDeletionComesAfterACompleteFileOut) {
     scratch_dir dir;
     dir.write("T.PRG", source);
     dir.write("file.in", "old");
-    inject_file_failure(file_op::erase, "file.in", 5);
+    fail_host_call(host_call::unlink, "file.in", EACCES);
     EXPECT_EQ(run_whole({"T"}), 5);
     EXPECT_EQ(dir.read("file.out"), reformatted);
     EXPECT_EQ(dir.read("T.PRG"), source);
@@ -155,7 +157,7 @@ TEST(FaultInjection, FailedDeletionComesAfterACompleteFileOut) {
 TEST(FaultInjection, FailedOpenOfTheSourceTouchesNothing) {
     scratch_dir dir;
     dir.write("T.PRG", source);
-    inject_file_failure(file_op::open_read, "T.prg", 4);
+    fail_host_call(host_call::open_read, "T.prg", EMFILE);
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(screen_text(14, 10, 66), "Cannot assign file T.prg - exiting Vorn.");
     EXPECT_EQ(listing(), "T.PRG");
@@ -169,13 +171,13 @@ TEST(FaultInjection, FailedOpenOfTheSourceTouchesNothing) {
 TEST(FaultInjection, BothClosesFail) {
     scratch_dir dir;
     dir.write("ABCDEFGHIJ.PRG", source);
-    inject_file_failure(file_op::close, "ABCDEFGHIJ.PRG", 5);
-    inject_file_failure(file_op::close, "file.out", 101);
+    fail_host_call(host_call::close, "ABCDEFGHIJ.PRG", EACCES);
+    fail_host_call(host_call::close, "file.out", EIO);
     EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
     EXPECT_EQ(screen_text(62, 21, 18), "J.PRG");
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file ABCDEFGHIJ.PRG");
     EXPECT_EQ(dir.read("ABCDEFGHIJ.PRG"), source);
-    EXPECT_EQ(dir.read("file.out"), reformatted); // the seam still writes it out
+    EXPECT_EQ(dir.read("file.out"), reformatted); // the close fails after writing it out
     EXPECT_EQ(listing(), "ABCDEFGHIJ.PRG file.out");
     EXPECT_EQ(screen_text(27, 7, 13), "");
     EXPECT_EQ(screen_text(54, 7, 14), "");
@@ -186,8 +188,8 @@ TEST(FaultInjection, BothClosesFail) {
 TEST(FaultInjection, BothRenamesFail) {
     scratch_dir dir;
     dir.write("T.PRG", source);
-    inject_file_failure(file_op::rename, "T.PRG", 5);
-    inject_file_failure(file_op::rename, "file.out", 5);
+    fail_host_call(host_call::link, "T.PRG", EACCES);
+    fail_host_call(host_call::link, "file.out", EACCES);
     EXPECT_EQ(run_whole({"T.PRG"}), 0);
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
     EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
@@ -201,7 +203,7 @@ TEST(FaultInjection, BothRenamesFail) {
 TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
     scratch_dir dir;
     dir.write("T.PRG", source);
-    inject_file_failure(file_op::rename, "file.out", 17);
+    fail_host_call(host_call::link, "file.out", EXDEV);
     EXPECT_EQ(run_whole({"T.PRG"}), 0);
     EXPECT_EQ(dir.read("file.in"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted);
@@ -217,7 +219,7 @@ TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
 TEST(FaultInjection, BreakDuringTheSwapComesAfterBothRenames) {
     scratch_dir dir;
     dir.write("T.PRG", source);
-    set_rename_hook([](const text_file&) { console_request_break(); });
+    after_host_call(host_call::link, "T.PRG", [] { console_request_break(); });
     EXPECT_EQ(run_whole({"T"}), 255);
     EXPECT_EQ(dir.read("T.PRG"), reformatted);
     EXPECT_EQ(dir.read("file.in"), source);

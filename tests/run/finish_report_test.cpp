@@ -2,10 +2,13 @@
 // discrepancy lines cover them, are also handed to the run's log (standard
 // error when headless), one line each, in the order they happened.
 #include "run/run_state.h"
+#include "support/fake_host.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <utility>
 #include <vector>
@@ -13,7 +16,7 @@
 namespace {
 
 struct injected_failure {
-    file_op op;
+    host_call call;
     const char* file;
 };
 
@@ -27,25 +30,25 @@ TEST(FinishReport, EachFailureIsALineOfTheLog) {
     const report_case cases[] = {
         {"nothing fails", {}, ""},
         {"closing the source",
-         {{file_op::close, "ABCDEFGHIJ.PRG"}},
+         {{host_call::close, "ABCDEFGHIJ.PRG"}},
          "Cannot close filvar_1, filename ABCDEFGHIJ.PRG\n"},
-        {"closing file.out", {{file_op::close, "file.out"}}, "Cannot close filvar_2\n"},
+        {"closing file.out", {{host_call::close, "file.out"}}, "Cannot close filvar_2\n"},
         {"both closes",
-         {{file_op::close, "ABCDEFGHIJ.PRG"}, {file_op::close, "file.out"}},
+         {{host_call::close, "ABCDEFGHIJ.PRG"}, {host_call::close, "file.out"}},
          "Cannot close filvar_1, filename ABCDEFGHIJ.PRG\nCannot close filvar_2\n"},
         // The source keeps its name, so file.out cannot take it either.
         {"renaming the source",
-         {{file_op::rename, "ABCDEFGHIJ.PRG"}},
+         {{host_call::link, "ABCDEFGHIJ.PRG"}},
          "Cannot rename filvar_1 to file.in\nCannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
         {"renaming file.out",
-         {{file_op::rename, "file.out"}},
+         {{host_call::link, "file.out"}},
          "Cannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
         dir.write("ABCDEFGHIJ.PRG", "x\r\n");
-        for (const auto& f : c.failures) inject_file_failure(f.op, f.file, 5);
+        for (const auto& f : c.failures) fail_host_call(f.call, f.file, EACCES);
         EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
         EXPECT_EQ(console_reported_lines(), c.lines);
         // The screen keeps its layout: the discrepancy lines over the messages.

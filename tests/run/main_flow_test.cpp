@@ -1,10 +1,13 @@
 // Whole runs, in-process on a memory console, in scratch directories.
 #include "format/format_line.h"
 #include "run/run_state.h"
+#include "support/fake_host.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -219,27 +222,27 @@ TEST(FinishRun, FileInThatCannotBeOpened) {
 
 struct injected_case {
     const char* what;
-    file_op op;
+    host_call call;
     const char* file;
     std::string message; // what stays visible of row 21 past column 61
     bool source_renamed;
     bool output_renamed;
 };
 
-// Failures root cannot provoke through permissions, injected at the file layer.
+// Failures root cannot provoke through permissions, made by the fake host.
 TEST(FinishRun, CloseAndRenameFailures) {
     const injected_case cases[] = {
-        {"closing the source", file_op::close, "ABCDEFGHIJ.PRG", "J.PRG", true, true},
+        {"closing the source", host_call::close, "ABCDEFGHIJ.PRG", "J.PRG", true, true},
         // An incomplete file.out must not take the source's place: nothing is renamed.
-        {"closing file.out", file_op::close, "file.out", "", false, false},
-        {"renaming the source", file_op::rename, "ABCDEFGHIJ.PRG", "", false, false},
-        {"renaming file.out", file_op::rename, "file.out", "", true, false},
+        {"closing file.out", host_call::close, "file.out", "", false, false},
+        {"renaming the source", host_call::link, "ABCDEFGHIJ.PRG", "", false, false},
+        {"renaming file.out", host_call::link, "file.out", "", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
         dir.write("ABCDEFGHIJ.PRG", "x\r\n");
-        inject_file_failure(c.op, c.file, 5);
+        fail_host_call(c.call, c.file, EACCES);
         EXPECT_EQ(run_whole({"ABCDEFGHIJ.PRG"}), 0);
         EXPECT_EQ(screen_text(62, 21, 18), c.message);
         EXPECT_EQ(screen_text(14, 20, 66),
@@ -255,7 +258,7 @@ TEST(FinishRun, FailedDeletionOfFileInIsFatal) {
     scratch_dir dir;
     dir.write("T.PRG", "x\r\n");
     dir.write("file.in", "old");
-    inject_file_failure(file_op::erase, "file.in", 5);
+    fail_host_call(host_call::unlink, "file.in", EACCES);
     EXPECT_EQ(run_whole({"T.PRG"}), 5);
     EXPECT_EQ(dir.read("T.PRG"), "x\r\n");
     EXPECT_EQ(dir.read("file.in"), "old");

@@ -1,11 +1,10 @@
-// The fuzz target's oracle (fuzz/pipeline_oracle.h) in the ordinary test
+// The fuzz target's oracle (support/pipeline_oracle.h) in the ordinary test
 // runs: the seed corpus and a batch of generated sources go through the line
 // pipeline in memory and must keep every byte, in every build, also where no
 // clang is at hand to fuzz.
-#include "../../fuzz/pipeline_oracle.h"
-
 #include "format/format_line.h"
 #include "support/pipeline.h"
+#include "support/pipeline_oracle.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "format/format_line.h"
 #include "input/read_line.h"
+#include "support/fake_host.h"
 
 #include <fstream>
 
@@ -25,7 +26,7 @@ void install_throwing_exit_hook() {
 
 void start_pipeline(std::string_view source) {
     install_throwing_exit_hook();
-    clear_file_failures();
+    clear_host_failures();
     console_start_in_memory("");
     finish_pipeline_files();
     {
@@ -81,12 +82,17 @@ std::string format_in_memory(std::string_view source) {
     finish_pipeline_files();
     init_run_state();
     std::string output;
-    file_open_memory(run_state.filvar_1, source);
-    file_create_memory(run_state.filvar_2, output);
+    fake_source("memory.prg", source);
+    fake_sink("memory.out", output);
+    file_assign(run_state.filvar_1, "memory.prg");
+    file_open_read(run_state.filvar_1);
+    file_assign(run_state.filvar_2, "memory.out");
+    file_create(run_state.filvar_2);
     while (!run_state.input_ended) {
         read_line();
         format_line();
     }
     finish_pipeline_files();
+    clear_fake_files();
     return output;
 }

@@ -5,6 +5,7 @@
 #include "input/read_line.h"
 #include "run/run_state.h"
 #include "screens/progress_screen.h"
+#include "support/fake_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -276,8 +277,12 @@ pipeline_result run_pipeline(std::string_view source, void (*read)(), void (*for
     console_start_in_memory("");
     init_run_state();
     pipeline_result result;
-    file_open_memory(run_state.filvar_1, source);
-    file_create_memory(run_state.filvar_2, result.output);
+    fake_source("memory.prg", source);
+    fake_sink("memory.out", result.output);
+    file_assign(run_state.filvar_1, "memory.prg");
+    file_open_read(run_state.filvar_1);
+    file_assign(run_state.filvar_2, "memory.out");
+    file_create(run_state.filvar_2);
     while (!run_state.input_ended) {
         read();
         format();
@@ -287,6 +292,7 @@ pipeline_result run_pipeline(std::string_view source, void (*read)(), void (*for
     file_close(run_state.filvar_1);
     const int source_error = last_io_error();
     result.close_error = output_error != 0 ? output_error : source_error;
+    clear_fake_files();
     result.state = state_text();
     result.screen = console_dump();
     return result;

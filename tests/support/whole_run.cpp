@@ -1,6 +1,7 @@
 #include "support/whole_run.h"
 
 #include "run/run_state.h"
+#include "support/fake_host.h"
 #include "support/pipeline.h"
 
 int run_whole(const std::vector<std::string>& arguments, const std::string& keys) {
@@ -19,7 +20,7 @@ int run_whole(const std::vector<std::string>& arguments, const std::string& keys
         exit_code = end.exit_code;
     }
     // Failures a test injected before the run do not outlive it.
-    clear_file_failures();
+    clear_host_failures();
     // Binding drops whatever a variable still held open.
     for (text_file* f : {&run_state.filvar_1, &run_state.filvar_2, &run_state.filvar_3})
         file_assign(*f, "");

@@ -1,0 +1,116 @@
+// The host calls: every call the file layer and the process make to the
+// operating system, behind one table of function pointers.
+//
+// The file layer (text_file.cpp, file_names.cpp, write_behind.cpp,
+// work_lock.cpp, file_errors.cpp) and the end of the process (process.cpp)
+// call the host only through host_calls, never directly, so that
+// - a test can swap an entry: a failure then comes from the very call a real
+//   one would come from, and takes the same way through the file layer
+//   (tests/support/fake_host.h wraps the whole table for that);
+// - another host (Win32) fills the same table: the signatures name no POSIX
+//   type. A file is a host_fd, a small number the host hands out; what the
+//   host says about a name or a file is a host_file_info; a failure is an
+//   errno value (<cerrno>), which a host of another kind gives for its own
+//   errors. The file layer turns those into its error numbers.
+//
+// Each entry returns 0 or the errno value of its failure. An interrupted call
+// is repeated by the entry itself (EINTR never comes back), but for lock,
+// whose caller looks for a break request between the tries.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+using host_fd = int;
+
+enum class host_file_kind : unsigned char { regular, directory, link, other };
+
+// What the host says about a name or an open file.
+struct host_file_info {
+    host_file_kind kind = host_file_kind::other;
+    std::uint64_t device = 0; // with inode, the file's identity on the host
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0;  // permission bits, 07777 at most
+    std::uint32_t owner = 0; // user and group numbers
+    std::uint32_t group = 0;
+};
+
+// set_owner with this for the owner changes only the group.
+inline constexpr std::uint32_t host_same_owner = 0xFFFFFFFFu;
+
+struct host_call_table {
+    // ---- Names ----
+    // What a name leads to (following links) or is itself (not following).
+    int (*stat)(const char* path, host_file_info& info);
+    int (*lstat)(const char* path, host_file_info& info);
+    // Calls each(name, context) for every entry of the directory.
+    int (*list_directory)(const char* dir, void (*each)(const char* name, void* context),
+                          void* context);
+    int (*unlink)(const char* path);
+    // A second name for the file (a hard link); fails with EEXIST when the
+    // new name is taken.
+    int (*link)(const char* from, const char* to);
+    // Renames without ever replacing: EEXIST when the new name is taken;
+    // EINVAL or ENOSYS where the host or its file system cannot do that.
+    int (*rename_exclusive)(const char* from, const char* to);
+
+    // ---- Opening and closing ----
+    // Opens for reading without waiting in the open (for a writer of a FIFO,
+    // a device); make_blocking then makes reads wait for their bytes.
+    int (*open_read)(const char* path, host_fd& fd);
+    int (*make_blocking)(host_fd fd);
+    // Creates a new file for writing, never through a link: EEXIST when the
+    // name is taken.
+    int (*create_new)(const char* path, host_fd& fd);
+    // Opens a directory, to sync or lock it.
+    int (*open_directory)(const char* path, host_fd& fd);
+    int (*close)(host_fd fd);
+
+    // ---- Open files ----
+    int (*fstat)(host_fd fd, host_file_info& info);
+    // Up to size bytes into buffer; got is 0 at the end of the data.
+    int (*read)(host_fd fd, unsigned char* buffer, std::size_t size, std::size_t& got);
+    // Up to size bytes; wrote may be fewer (a full disk gives a short write,
+    // then ENOSPC).
+    int (*write)(host_fd fd, const unsigned char* bytes, std::size_t size, std::size_t& wrote);
+    // Every byte and the file's own data on the disk (fsync); the bytes only
+    // (fdatasync), for the flushes behind the writes.
+    int (*sync)(host_fd fd);
+    int (*sync_data)(host_fd fd);
+    int (*set_owner)(host_fd fd, std::uint32_t owner, std::uint32_t group);
+    int (*set_mode)(host_fd fd, std::uint32_t mode);
+    // An exclusive advisory lock, waiting for it; EINTR when a signal ended
+    // the wait.
+    int (*lock)(host_fd fd);
+    bool (*is_terminal)(host_fd fd);
+
+    // ---- The process ----
+    // Keeps the calling thread (not the main one) out of the signals meant
+    // for the main thread.
+    void (*quiet_thread)();
+    // Ends the process with the exit code. Must not return; one that does
+    // (a test's) ends the process by abort.
+    void (*end_process)(int exit_code);
+};
+
+// The table every call goes through; it starts as host_call_defaults.
+extern host_call_table host_calls;
+// The host's own calls, for a test that wraps them or puts them back.
+extern const host_call_table host_call_defaults;
+
+inline constexpr host_fd standard_output = 1;
+inline constexpr host_fd standard_error = 2;
+
+// Writes all the bytes through host_calls.write, over short writes: 0 or the
+// errno of the failure (ENOSPC for a write that took no byte).
+inline int host_write_all(host_fd fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        std::size_t wrote = 0;
+        if (const int err = host_calls.write(fd, bytes, count, wrote); err != 0) return err;
+        if (wrote == 0) return ENOSPC;
+        bytes += wrote;
+        count -= wrote;
+    }
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The host calls on a POSIX host: each entry of host_calls is one system call
+// (or one tried again after an interruption), its result turned into the
+// table's terms.
+#include "platform/host_calls.h"
+#include "platform/text_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+host_file_info info_of(const struct stat& st) {
+    host_file_info info;
+    if (S_ISREG(st.st_mode)) {
+        info.kind = host_file_kind::regular;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = host_file_kind::directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        info.kind = host_file_kind::link;
+    }
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    info.owner = static_cast<std::uint32_t>(st.st_uid);
+    info.group = static_cast<std::uint32_t>(st.st_gid);
+    return info;
+}
+
+// 0, or errno after a call that gave -1.
+int result_of(int returned) {
+    return returned == 0 ? 0 : errno;
+}
+
+int posix_stat(const char* path, host_file_info& info) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return errno;
+    info = info_of(st);
+    return 0;
+}
+
+int posix_lstat(const char* path, host_file_info& info) {
+    struct stat st;
+    if (::lstat(path, &st) != 0) return errno;
+    info = info_of(st);
+    return 0;
+}
+
+int posix_list_directory(const char* dir, void (*each)(const char* name, void* context),
+                         void* context) {
+    DIR* d = ::opendir(dir);
+    if (d == nullptr) return errno;
+    while (const dirent* e = ::readdir(d)) each(e->d_name, context);
+    ::closedir(d);
+    return 0;
+}
+
+int posix_unlink(const char* path) {
+    return result_of(::unlink(path));
+}
+
+int posix_link(const char* from, const char* to) {
+    return result_of(::linkat(AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+int posix_rename_exclusive(const char* from, const char* to) {
+#ifdef __linux__
+    return result_of(::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+    (void)from;
+    (void)to;
+    return ENOSYS;
+#endif
+}
+
+int open_with_flags(const char* path, int flags, host_fd& fd, mode_t mode = 0) {
+    int opened;
+    do opened = ::open(path, flags | O_CLOEXEC, mode);
+    while (opened < 0 && errno == EINTR);
+    if (opened < 0) return errno;
+    fd = opened;
+    return 0;
+}
+
+int posix_open_read(const char* path, host_fd& fd) {
+    return open_with_flags(path, O_RDONLY | O_NONBLOCK, fd);
+}
+
+int posix_make_blocking(host_fd fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    return result_of(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
+}
+
+int posix_create_new(const char* path, host_fd& fd) {
+    return open_with_flags(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0666);
+}
+
+int posix_open_directory(const char* path, host_fd& fd) {
+    return open_with_flags(path, O_RDONLY | O_DIRECTORY, fd);
+}
+
+// An interrupted close has closed the descriptor on Linux: not a failure.
+int posix_close(host_fd fd) {
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return errno;
+}
+
+int posix_fstat(host_fd fd, host_file_info& info) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    info = info_of(st);
+    return 0;
+}
+
+int posix_read(host_fd fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int posix_write(host_fd fd, const unsigned char* bytes, std::size_t size, std::size_t& wrote) {
+    ssize_t n;
+    do n = ::write(fd, bytes, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    wrote = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int posix_sync(host_fd fd) {
+    return result_of(::fsync(fd));
+}
+
+int posix_sync_data(host_fd fd) {
+    return result_of(::fdatasync(fd));
+}
+
+int posix_set_owner(host_fd fd, std::uint32_t owner, std::uint32_t group) {
+    const auto uid = owner == host_same_owner ? static_cast<uid_t>(-1) : static_cast<uid_t>(owner);
+    return result_of(::fchown(fd, uid, static_cast<gid_t>(group)));
+}
+
+int posix_set_mode(host_fd fd, std::uint32_t mode) {
+    return result_of(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+
+int posix_lock(host_fd fd) {
+    return result_of(::flock(fd, LOCK_EX));
+}
+
+bool posix_is_terminal(host_fd fd) {
+    return ::isatty(fd) == 1;
+}
+
+void posix_quiet_thread() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+void posix_end_process(int exit_code) {
+    std::_Exit(exit_code);
+}
+
+constexpr host_call_table posix_calls = {
+    .stat = posix_stat,
+    .lstat = posix_lstat,
+    .list_directory = posix_list_directory,
+    .unlink = posix_unlink,
+    .link = posix_link,
+    .rename_exclusive = posix_rename_exclusive,
+    .open_read = posix_open_read,
+    .make_blocking = posix_make_blocking,
+    .create_new = posix_create_new,
+    .open_directory = posix_open_directory,
+    .close = posix_close,
+    .fstat = posix_fstat,
+    .read = posix_read,
+    .write = posix_write,
+    .sync = posix_sync,
+    .sync_data = posix_sync_data,
+    .set_owner = posix_set_owner,
+    .set_mode = posix_set_mode,
+    .lock = posix_lock,
+    .is_terminal = posix_is_terminal,
+    .quiet_thread = posix_quiet_thread,
+    .end_process = posix_end_process,
+};
+
+} // namespace
+
+const host_call_table host_call_defaults = posix_calls;
+host_call_table host_calls = posix_calls;
+
+// A write past the process's file-size limit (ulimit -f) then fails with
+// EFBIG, a full disk, instead of ending the process with SIGXFSZ.
+void files_start() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}

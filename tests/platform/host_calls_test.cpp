@@ -1,0 +1,128 @@
+// The table of host calls: what a test puts in an entry is what the file
+// layer calls, and the fake host (support/fake_host.h) fails, slows down and
+// counts the calls of one file by entry and by number.
+#include "platform/host_calls.h"
+
+#include "platform/console.h"
+#include "platform/prg_bytes.h"
+#include "platform/text_file.h"
+#include "support/fake_host.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+namespace {
+
+struct exit_called {
+    int code;
+};
+
+[[noreturn]] void throwing_hook(int code) {
+    throw exit_called{code};
+}
+
+template <class Operation> int exit_code_of(Operation&& operation) {
+    try {
+        operation();
+    } catch (const exit_called& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+class HostCalls : public ::testing::Test {
+  protected:
+    scratch_dir dir;
+    text_file file;
+
+    void SetUp() override {
+        console_start_in_memory("");
+        set_exit_hook(throwing_hook);
+        clear_host_failures();
+        (void)last_io_error();
+    }
+    void TearDown() override {
+        if (file.state != file_state::closed) file_close(file);
+        clear_host_failures();
+        (void)last_io_error();
+        set_exit_hook(nullptr);
+    }
+
+    // The next size bytes of the file.
+    std::string read_through(std::size_t size) {
+        std::string bytes;
+        while (bytes.size() < size) bytes.push_back(static_cast<char>(file_read_char(file)));
+        return bytes;
+    }
+};
+
+int failing_sync(host_fd) {
+    return EIO;
+}
+
+// An entry swapped by hand, without the fake host: the close's sync is the
+// one put there.
+TEST_F(HostCalls, TheFileLayerCallsTheEntryInTheTable) {
+    file_assign(file, "file.out");
+    file_create(file);
+    file_write_text(file, "abc");
+    const host_call_table saved = host_calls;
+    host_calls.sync = failing_sync;
+    const int code = exit_code_of([&] { file_close(file); });
+    host_calls = saved;
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(console_row_text(1), "Runtime error 101 at writing file.out.");
+}
+
+// The third read of the source fails: two buffers were read whole.
+TEST_F(HostCalls, AReadFailsByItsNumber) {
+    const std::string content(3 * file_buffer_size, 'x');
+    dir.write("T.PRG", content);
+    file_assign(file, "T.PRG");
+    file_open_read(file);
+    fail_host_call(host_call::read, "t.prg", EIO, 2);
+    std::string read;
+    const int code = exit_code_of([&] {
+        while (read.size() <= content.size())
+            read.push_back(static_cast<char>(file_read_char(file)));
+    });
+    EXPECT_EQ(code, 100);
+    EXPECT_EQ(read.size(), 2 * file_buffer_size);
+    EXPECT_EQ(host_calls_made(host_call::read, "T.PRG"), 3);
+    EXPECT_EQ(host_failures_waiting(), 0u);
+}
+
+// A close that fails once every byte is on the disk is only reported.
+TEST_F(HostCalls, ACloseFailsAfterAllBytes) {
+    const std::string content(file_buffer_size + 5, 'y');
+    file_assign(file, "file.out");
+    file_create(file);
+    file_write_text(file, content);
+    fail_host_call(host_call::close, "file.out", EIO);
+    file_close(file);
+    EXPECT_EQ(last_io_error(), 101);
+    EXPECT_EQ(file.state, file_state::closed);
+    EXPECT_EQ(dir.read("file.out"), content);
+    EXPECT_EQ(host_calls_made(host_call::sync, "file.out"), 1);
+}
+
+// A slow read makes the reading take at least as long as its calls wait.
+TEST_F(HostCalls, ASlowReadTakesItsTime) {
+    const std::string content(2 * file_buffer_size, 'z');
+    dir.write("T.PRG", content);
+    file_assign(file, "T.PRG");
+    file_open_read(file);
+    slow_host_call(host_call::read, "T.PRG", std::chrono::milliseconds(40));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_through(content.size()), content);
+    EXPECT_EQ(file_read_char(file), end_of_input); // the third read finds the end
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(host_calls_made(host_call::read, "T.PRG"), 3);
+    EXPECT_GE(waited, std::chrono::milliseconds(120));
+}
+
+} // namespace
