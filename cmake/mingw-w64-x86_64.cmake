@@ -9,9 +9,10 @@
 # threads library included, so that vorn.exe needs only the DLLs every
 # Windows has (KERNEL32 and msvcrt).
 #
-# Tests of the cross build run under wine (tools/test.sh, stage windows);
-# VORN_WINE_LAUNCHER names the command that runs a .exe here, for the test
-# discovery at build time and for CTest.
+# Tests of the cross build run under wine (tools/test.sh, stage windows):
+# CTest starts each .exe through wine's loader, or through the command that
+# the environment's VORN_WINE_LAUNCHER names. Set WINEPREFIX before running
+# them: without it wine makes its prefix in ~/.wine.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -30,6 +31,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-if(DEFINED ENV{VORN_WINE_LAUNCHER} AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR $ENV{VORN_WINE_LAUNCHER})
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  if(DEFINED ENV{VORN_WINE_LAUNCHER})
+    set(CMAKE_CROSSCOMPILING_EMULATOR $ENV{VORN_WINE_LAUNCHER})
+  elseif(EXISTS /usr/lib/wine/wine64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+  endif()
 endif()

@@ -232,9 +232,24 @@ int win32_stored_name(const char* path, std::string& name) {
     return 0;
 }
 
+// The entry itself goes, opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a
+// link, never what it leads to.
 int win32_unlink(const char* path) {
     const std::wstring name = wide(path);
-    return with_sharing_retries([&] { return DeleteFileW(name.c_str()) != 0; });
+    return with_sharing_retries([&] {
+        const HANDLE entry =
+            CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (entry == INVALID_HANDLE_VALUE) return false;
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        const bool marked = SetFileInformationByHandle(entry, FileDispositionInfo, &disposition,
+                                                       sizeof disposition);
+        const DWORD error = GetLastError();
+        CloseHandle(entry);
+        SetLastError(error);
+        return marked;
+    });
 }
 
 int win32_link(const char* from, const char* to) {

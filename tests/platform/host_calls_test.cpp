@@ -154,6 +154,9 @@ TEST_F(HostCalls, TheSourceTakesTheSpellingTheHostStores) {
 // The POSIX host's names are exact: the stored name is the name's own last
 // component, and the lookup keeps the name as given.
 TEST_F(HostCalls, APosixNameIsStoredAsGiven) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the host's own names are not exact on Windows";
+#endif
     const struct {
         const char* path;
         const char* stored;
