@@ -240,12 +240,66 @@ int hand_out_keys(unsigned char* buffer, int size) {
 }
 
 // A keyboard that is no console (a file, a pipe, NUL): its bytes as they
-// come. A wait on a pipe cannot be bounded here, so the rest of a key's
-// sequence is waited for as long as it takes.
-int read_stream(HANDLE handle, unsigned char* buffer, int size) {
-    DWORD got = 0;
-    if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
-    return static_cast<int>(got);
+// come. A read of a pipe can be neither bounded in time nor woken up on
+// Windows, so a thread of its own does the reads, one at a time, and the
+// wait for it is bounded and woken by a break like a console's. A read that
+// outlasts its wait goes on; its bytes come with the next one.
+struct stream_reader {
+    HANDLE handle = nullptr;
+    HANDLE thread = nullptr;
+    HANDLE asked = nullptr; // auto-reset: a read is asked for
+    HANDLE done = nullptr;  // manual-reset: the read asked for has ended
+    bool reading = false;   // a read was asked for and its bytes not taken
+    unsigned char bytes[4096];
+    DWORD got = 0; // of the last read; 0 at the end of the data or a failure
+};
+stream_reader reader;
+
+DWORD WINAPI stream_reader_loop(void*) {
+    for (;;) {
+        WaitForSingleObject(reader.asked, INFINITE);
+        DWORD got = 0;
+        if (!ReadFile(reader.handle, reader.bytes, sizeof reader.bytes, &got, nullptr)) got = 0;
+        reader.got = got;
+        SetEvent(reader.done);
+    }
+}
+
+bool start_stream_reader(HANDLE handle) {
+    if (reader.thread != nullptr) return reader.handle == handle;
+    reader.handle = handle;
+    reader.asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    reader.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (reader.asked != nullptr && reader.done != nullptr)
+        reader.thread = CreateThread(nullptr, 0, stream_reader_loop, nullptr, 0, nullptr);
+    return reader.thread != nullptr;
+}
+
+int read_stream(HANDLE handle, unsigned char* buffer, int size, int timeout_ms) {
+    if (!pending_keys.empty()) return hand_out_keys(buffer, size);
+    if (!start_stream_reader(handle)) {
+        // No thread to be had: a plain read, which only its bytes end.
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+        return static_cast<int>(got);
+    }
+    if (!reader.reading) {
+        reader.reading = true;
+        ResetEvent(reader.done);
+        SetEvent(reader.asked);
+    }
+    const HANDLE waits[2] = {reader.done, wake_event};
+    const DWORD wait = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+    const DWORD woke = WaitForMultipleObjects(wake_event != nullptr ? 2 : 1, waits, FALSE, wait);
+    if (woke == WAIT_TIMEOUT) return -1;
+    if (woke == WAIT_OBJECT_0 + 1) {
+        ResetEvent(wake_event);
+        return -2;
+    }
+    reader.reading = false;
+    pending_keys.append(reinterpret_cast<const char*>(reader.bytes), reader.got);
+    if (pending_keys.empty()) return 0;
+    return hand_out_keys(buffer, size);
 }
 
 int read_console(HANDLE handle, unsigned char* buffer, int size, int timeout_ms) {
@@ -356,7 +410,7 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || size <= 0) return 0;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) return read_console(handle, buffer, size, timeout_ms);
-    return read_stream(handle, buffer, size);
+    return read_stream(handle, buffer, size, timeout_ms);
 }
 
 void terminal_write_all(int fd, std::string_view bytes) {
