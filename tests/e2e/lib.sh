@@ -56,9 +56,9 @@ columns() {
 # build run under wine (CTest sets it). What only one system does is tested
 # on that one:
 #   posix_only REASON     ends a script on any other host, as a skipped test
+#   windows_only REASON   the same the other way round
 #   on_posix REASON       true on a POSIX host; elsewhere says that the section
 #                         it guards is skipped, and why
-#   on_windows REASON     the same the other way round
 VORN_E2E_HOST=${VORN_E2E_HOST:-posix}
 skip_code=77
 posix_only() {
@@ -66,13 +66,13 @@ posix_only() {
     echo "skipped on $VORN_E2E_HOST: $*"
     exit $skip_code
 }
+windows_only() {
+    [ "$VORN_E2E_HOST" = windows ] && return 0
+    echo "skipped on $VORN_E2E_HOST: $*"
+    exit $skip_code
+}
 on_posix() {
     [ "$VORN_E2E_HOST" = posix ] && return 0
-    echo "skipped on $VORN_E2E_HOST: $*"
-    return 1
-}
-on_windows() {
-    [ "$VORN_E2E_HOST" = windows ] && return 0
     echo "skipped on $VORN_E2E_HOST: $*"
     return 1
 }
