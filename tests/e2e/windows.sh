@@ -1,7 +1,8 @@
 # What the Windows build does in its own way, run under wine: device names
 # are no sources, the source keeps the spelling its folder stores after the
 # swap, and Ctrl-C (SIGINT to wine, which Windows programs see as the
-# console's Ctrl-C event) ends the run as a break with the source whole.
+# console's Ctrl-C event) ends the run as a break with the source whole; and
+# the ZIP holds vorn.exe and the manual as text.
 source "$(dirname "$0")/lib.sh"
 windows_only "device names, stored spellings and console events are Windows' own"
 
@@ -54,5 +55,28 @@ exec 7>&-
 check "Ctrl-C: ^C shown" 1 "$(grep -c -F '^C' "$log")"
 check "Ctrl-C: the source whole" "$(printf '%s' "$SOURCE" | od -c)" "$(od -c <"$dir/T.PRG")"
 check "Ctrl-C: nothing made" "T.PRG" "$(ls -A "$dir")"
+
+# ---- The ZIP ---------------------------------------------------------------------------
+# cpack of the build under test: a folder with vorn.exe and the manual as
+# text, and the vorn.exe from it works.
+build=$(dirname "$VORN")
+package=$(scratch)
+(cd "$package" && cpack --config "$build/CPackConfig.cmake" >/dev/null 2>&1)
+zip=$package/vorn-$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")-windows-x86_64.zip
+check "ZIP: made" yes "$([ -f "$zip" ] && echo yes)"
+listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip" 2>&1)
+folder=$(basename "$zip" .zip)
+check "ZIP: vorn.exe and vorn.txt in one folder" "$folder/vorn.exe $folder/vorn.txt" "$listing"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$package" 2>/dev/null
+manual=$package/$folder/vorn.txt
+check "ZIP: the manual has its sections" 1 "$(grep -c '^EXIT STATUS' "$manual")"
+check "ZIP: the manual is plain ASCII, no overstrikes" 0 \
+    "$(LC_ALL=C tr -d '\r\n\040-\176' <"$manual" | wc -c)"
+check "ZIP: every line of the manual ends in CR LF" 0 "$(grep -c -v $'\r$' "$manual")"
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+(cd "$dir" && "${VORN_WINE_LAUNCHER:-/usr/lib/wine/wine64}" "$package/$folder/vorn.exe" TEST </dev/null >log 2>/dev/null)
+check "ZIP: its vorn.exe runs" 0 $?
+check_files "ZIP: its vorn.exe reformats the sample" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
 
 finish
