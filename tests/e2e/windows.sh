@@ -2,7 +2,8 @@
 # are no sources, the source keeps the spelling its folder stores after the
 # swap, and Ctrl-C (SIGINT to wine, which Windows programs see as the
 # console's Ctrl-C event) ends the run as a break with the source whole; and
-# the ZIP holds vorn.exe and the manual as text.
+# runs in one folder take turns on its lock; and the ZIP holds vorn.exe and
+# the manual as text.
 source "$(dirname "$0")/lib.sh"
 windows_only "device names, stored spellings and console events are Windows' own"
 
@@ -55,6 +56,30 @@ exec 7>&-
 check "Ctrl-C: ^C shown" 1 "$(grep -c -F '^C' "$log")"
 check "Ctrl-C: the source whole" "$(printf '%s' "$SOURCE" | od -c)" "$(od -c <"$dir/T.PRG")"
 check "Ctrl-C: nothing made" "T.PRG" "$(ls -A "$dir")"
+
+# ---- Runs in one folder ---------------------------------------------------------------
+# Runs started together in one folder take turns on its lock (a mutex of the
+# folder), so each writes its own file.out and swaps it in whole. A source of
+# 18 MiB (the clean sample doubled 14 times) makes the runs overlap.
+dir=$(scratch)
+cp "$ROOT/examples/CLEAN.PRG" "$dir/base"
+for _ in $(seq 14); do cat "$dir/base" "$dir/base" >"$dir/twice" && mv "$dir/twice" "$dir/base"; done
+reference=$(scratch)
+cp "$dir/base" "$reference/R.PRG"
+(cd "$reference" && "$VORN" R </dev/null >/dev/null 2>&1)
+runs=8
+for i in $(seq $runs); do cp "$dir/base" "$dir/S$i.PRG"; done
+rm "$dir/base"
+for i in $(seq $runs); do
+    (cd "$dir" && "$VORN" "S$i" </dev/null >/dev/null 2>"../err.$i"; echo $? >"../rc.$i") &
+done
+wait
+for i in $(seq $runs); do
+    check "run $i of $runs in one folder: exit code 0" 0 "$(cat "$dir/../rc.$i")"
+    check "run $i of $runs in one folder: nothing on standard error" "" "$(cat "$dir/../err.$i")"
+    check_files "run $i of $runs in one folder: its source reformatted" "$reference/R.PRG" "$dir/S$i.PRG"
+done
+check "runs in one folder: no file.out left" "" "$(ls "$dir" | grep -v '^S[0-9]*\.PRG$' | grep -v '^file\.in$')"
 
 # ---- The ZIP ---------------------------------------------------------------------------
 # cpack of the build under test: a folder with vorn.exe and the manual as
