@@ -18,8 +18,13 @@ if(WIN32)
   # ---- The Windows ZIP --------------------------------------------------------
   # The manual as plain text for Notepad: groff's ASCII rendering without
   # overstrikes or escapes, with CR LF line ends.
-  find_program(VORN_GROFF groff REQUIRED)
+  find_program(VORN_GROFF groff)
+  if(NOT VORN_GROFF)
+    message(WARNING "No groff (package groff-base): the ZIP will lack the manual, vorn.txt")
+  endif()
   set(vorn_manual_text ${CMAKE_BINARY_DIR}/vorn.txt)
+endif()
+if(WIN32 AND VORN_GROFF)
   add_custom_command(
     OUTPUT ${vorn_manual_text}
     COMMAND sh -c "'${VORN_GROFF}' -t -man -Tascii -P-cbou '${PROJECT_SOURCE_DIR}/doc/vorn.1' | sed 's/$/\r/' >'${vorn_manual_text}'"
@@ -28,7 +33,8 @@ if(WIN32)
     VERBATIM)
   add_custom_target(vorn_manual_text ALL DEPENDS ${vorn_manual_text})
   install(FILES ${vorn_manual_text} DESTINATION .)
-
+endif()
+if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vorn-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
