@@ -97,12 +97,15 @@ int last_errno() {
     return errno_of(GetLastError());
 }
 
-// Sharing violations are retried for about half a second.
+// Sharing violations are retried for about half a second; so is a name whose
+// file was deleted while another program still holds it open (delete
+// pending), which is free again once that program lets go.
 constexpr int sharing_tries = 10;
 constexpr DWORD sharing_pause_ms = 50;
 
 bool sharing_conflict(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_DELETE_PENDING;
 }
 
 // Calls attempt (a Win32 call giving true on success) until it succeeds, fails
