@@ -9,6 +9,8 @@
 // the C runtime's _isatty is true for NUL as well. When the console cannot be
 // put in virtual-terminal mode (an old console host), the run is headless and
 // the final screen is written to it as text.
+#include "platform/terminal_win32.h"
+
 #include "platform/console.h"
 #include "platform/utf16.h"
 
@@ -191,8 +193,11 @@ const char* key_sequence(WORD virtual_key, bool shift) {
 
 char16_t high_half = 0; // the first half of a surrogate pair typed, awaiting its second
 
-// Appends the bytes of one key event.
-void add_key(const KEY_EVENT_RECORD& key) {
+} // namespace
+
+// ---- Keys (terminal_win32.h) -------------------------------------------------------
+
+void append_key_event(std::string& out, const KEY_EVENT_RECORD& key) {
     if (!key.bKeyDown) return;
     const bool shift = (key.dwControlKeyState & SHIFT_PRESSED) != 0;
     const auto unit = static_cast<char16_t>(key.uChar.UnicodeChar);
@@ -213,8 +218,10 @@ void add_key(const KEY_EVENT_RECORD& key) {
         bytes = utf8_from_utf16(std::u16string_view(&unit, 1));
     }
     const WORD repeat = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
-    for (WORD k = 0; k < repeat; ++k) pending_keys += bytes;
+    for (WORD k = 0; k < repeat; ++k) out += bytes;
 }
+
+namespace {
 
 // Takes the events waiting in the console's input; false when one of them
 // asks for a redraw (a resize).
@@ -224,7 +231,8 @@ bool take_console_events() {
     if (!ReadConsoleInputW(keyboard_handle(), records, 64, &count)) return true;
     bool resized = false;
     for (DWORD k = 0; k < count; ++k) {
-        if (records[k].EventType == KEY_EVENT) add_key(records[k].Event.KeyEvent);
+        if (records[k].EventType == KEY_EVENT)
+            append_key_event(pending_keys, records[k].Event.KeyEvent);
         if (records[k].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
     }
     if (resized) InterlockedExchange(&redraw_all, 1);
