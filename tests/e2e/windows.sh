@@ -48,7 +48,7 @@ exec 7<>"$keys"
 log=$(scratch)/log
 (cd "$dir" && exec "$VORN" T <"$keys" >"$log" 2>/dev/null) &
 pid=$!
-sleep 3 # wine's start and the intro: the run waits for a key by then
+sleep 5 # wine's start and the intro, also on a busy machine: the run waits for a key by then
 kill -INT "$pid"
 wait "$pid"
 check "Ctrl-C: exit code 255" 255 $?
