@@ -1,12 +1,12 @@
 // libFuzzer target: the line pipeline (read_line, analyse_line, format_line)
 // over arbitrary bytes, with the source and file.out in memory, the way the
 // main loop runs it. Besides the sanitizers' own checks it asks, after every
-// input, that no byte was lost or invented (tests/support/pipeline_oracle.h),
-// that the reader counted every eighth bit it stripped, and that the
-// structure marker stands in the output exactly when a structure error was
-// found. And it runs
-// the byte-at-a-time model of the pipeline (tests/support/reference_pipeline)
-// over the same bytes, which must give the same file.out, state and screen.
+// input, that no byte was lost or invented (tests/support/pipeline_oracle.h), that the
+// reader counted every eighth bit it stripped, and that the structure marker
+// stands in the output exactly when a structure error was found, on the line
+// marker_line names. And it runs the byte-at-a-time model of the pipeline
+// (tests/support/reference_pipeline) over the same bytes, which must give the
+// same file.out, state and screen.
 //
 // Built with -DVORN_FUZZ=ON by clang; fuzz/run.sh builds and runs it.
 #include "format/format_line.h"
@@ -68,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (marked != run_state.struct_error)
         finding(marked ? "a structure marker without a structure error"
                        : "a structure error without its marker");
+    if (run_state.marker_line != pipeline_oracle::marker_line(output, structure_marker))
+        finding("marker_line is " + std::to_string(run_state.marker_line) +
+                ", the marker stands on line " +
+                std::to_string(pipeline_oracle::marker_line(output, structure_marker)));
     return 0;
 }

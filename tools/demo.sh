@@ -4,7 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-cmake -S . -B build >/dev/null
+# A first build needs no test framework; a build/ made for the tests stays so.
+if [ -f build/CMakeCache.txt ]; then
+    cmake -S . -B build >/dev/null
+else
+    cmake -S . -B build -DVORN_TESTS=OFF >/dev/null
+fi
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-demo.XXXXXX")
 cp examples/TEST.PRG "$scratch/"

@@ -64,6 +64,7 @@ void write_marker_if_due() {
     if (s.struct_error && s.mark_allowed) {
         file_write_text(s.filvar_2, structure_marker);
         s.mark_allowed = false;
+        s.marker_line = s.lines_formatted;
     }
 }
 
@@ -130,6 +131,7 @@ void write_characters() {
 
 void format_line() {
     auto& s = run_state;
+    ++s.lines_formatted;
     s.opens_block = false;
     classify_line();
     if (!s.skip_line) analyse_and_indent();

@@ -45,6 +45,9 @@ struct console_state {
     int ops_left = check_interval;
     std::int64_t last_draw = 0;
 
+    bool screen_at_waits = false; // headless, keys from a terminal: print the screen at waits
+    std::string printed;          // the screen as it was printed last for a wait
+
     keyboard_kind keyboard = keyboard_kind::memory;
     int key_fd = 0;
     std::string key_bytes; // memory: the keys; otherwise the bytes read and not yet used
@@ -390,11 +393,25 @@ key_event next_key() {
     }
 }
 
-// A key wait: the screen is drawn first, and a terminal keyboard is in raw
-// mode for the wait only.
+// A headless run whose keys come from a terminal (TERM=dumb in an editor's
+// shell buffer, or standard output a pipe) prints the screen before it waits
+// for a key, as the 25 lines of the final dump, so that the user sees what
+// is asked; again only when it changed.
+void print_before_wait() {
+    console_state& s = con();
+    if (s.output != output_kind::headless || !s.screen_at_waits) return;
+    std::string screen = console_dump();
+    if (screen == s.printed) return;
+    terminal_write_all(1, screen);
+    s.printed = std::move(screen);
+}
+
+// A key wait: the screen is drawn (or printed) first, and a terminal
+// keyboard is in raw mode for the wait only.
 struct key_wait {
     key_wait() {
         draw_now();
+        print_before_wait();
         if (con().keyboard == keyboard_kind::tty) terminal_raw_mode(true);
     }
     ~key_wait() {
@@ -601,14 +618,16 @@ int read_input_char() {
 
 // ---- Host side -------------------------------------------------------------
 
-void console_start() {
+namespace {
+
+void start_with(const terminal_setup& setup) {
     console_state& s = con();
     if (s.started) return;
     s.started = true;
-    const terminal_setup setup = terminal_probe();
     s.style = setup.style;
     s.output = setup.output ? output_kind::terminal : output_kind::headless;
     s.keyboard = setup.keyboard ? keyboard_kind::tty : keyboard_kind::stream;
+    s.screen_at_waits = setup.screen_at_waits;
     s.key_fd = 0;
     s.normal = attr_light_grey_on_black; // a terminal's cell colour cannot be read
     at_exit_run(console_finish, finish_order::last);
@@ -617,6 +636,22 @@ void console_start() {
     s.dirty = true;
     s.last_draw = now_ns();
     std::atexit(finish_at_exit);
+}
+
+} // namespace
+
+void console_start() {
+    start_with(terminal_probe());
+}
+
+// Whatever standard output is: the screen is written as 25 lines at the end,
+// and nothing waits for a key at a terminal.
+void console_start_headless() {
+    terminal_setup setup = terminal_probe();
+    setup.output = false;
+    setup.keyboard = false;
+    setup.screen_at_waits = false;
+    start_with(setup);
 }
 
 void console_finish() {
@@ -648,6 +683,10 @@ void report_line(std::string_view line) {
     }
 }
 
+void write_standard_output(std::string_view text) {
+    terminal_write_all(1, text);
+}
+
 // ---- Test seams ------------------------------------------------------------
 
 void console_start_in_memory(std::string_view keys) {
@@ -662,6 +701,8 @@ void console_start_in_memory(std::string_view keys) {
     s.output = output_kind::memory;
     s.style = render_style{};
     s.started = true; // a later console_start keeps this memory console
+    s.screen_at_waits = false;
+    s.printed.clear();
     s.finished = false;
     s.dirty = false;
     s.bell_due = false;

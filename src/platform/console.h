@@ -56,6 +56,8 @@ int read_input_char();
 // Decides between terminal and headless output, reads the normal attribute,
 // and installs the handlers that restore the terminal on every way out.
 void console_start();
+// As console_start, but headless even on a terminal (a check run).
+void console_start_headless();
 // Last step of every run: on a terminal the screen is drawn a final time and
 // the terminal's modes and attributes are restored; headless, the screen is
 // written to standard output as 25 lines.
@@ -68,6 +70,9 @@ void console_poll();
 // where no one sees the screen until the end; nothing on a terminal, whose
 // screen already shows it.
 void report_line(std::string_view line);
+// Text for standard output before the console has started (the answers to
+// --help and --version): written as it stands, at once.
+void write_standard_output(std::string_view text);
 
 // ---- Test seams ------------------------------------------------------------
 
@@ -137,12 +142,18 @@ void render_screen(std::string& out, const screen_image& screen, screen_image& s
 struct terminal_setup {
     bool output = false;   // standard output is a terminal to draw on
     bool keyboard = false; // standard input is that terminal's keyboard
+    // Headless with standard input a terminal (TERM unset or "dumb", as in an
+    // editor's shell buffer, or standard output a pipe): the screen is
+    // printed before a key wait, or the user would wait on a screen never
+    // shown.
+    bool screen_at_waits = false;
     render_style style;
 };
 // The decision from the facts of the host (pure): output needs a TTY and a
 // TERM that is set and not "dumb"; the keyboard needs output and a TTY on
-// standard input; NO_COLOR set and not empty drops colours; a codeset other
-// than UTF-8 selects the ASCII stand-ins.
+// standard input; the screen is printed at the waits when there is no output
+// but standard input is a TTY; NO_COLOR set and not empty drops colours; a
+// codeset other than UTF-8 selects the ASCII stand-ins.
 terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
                                const char* no_color, const char* codeset);
 // decide_terminal on the real host (isatty, getenv, the locale's codeset).
@@ -153,18 +164,30 @@ terminal_setup terminal_probe();
 // process from outside (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...) and then die
 // by the signal, and those that redraw after SIGWINCH and SIGCONT.
 void terminal_install_handlers(bool drawing);
-// Starts drawing: saves the keyboard's modes (when setup.keyboard), clears
-// and homes the terminal.
+// Starts drawing: saves the keyboard's modes and turns its echo off (when
+// setup.keyboard), clears and homes the terminal.
 void terminal_open(const terminal_setup& setup);
 // Draws the screen as a diff against what the terminal shows (all of it after
-// a resize or SIGCONT), then the bell if asked; one write.
+// a resize or SIGCONT), then the bell if asked; one write. A window smaller
+// than 80 x 25 shows window_notice instead.
 void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell);
+// What a window of that size shows instead of the screen, from its top left
+// corner: "Vorn needs 80 x 25; this window is 40 x 12", one line, which the
+// terminal wraps in a window narrower than the text; cut only where the
+// window has fewer cells than it. Empty when the window holds the screen.
+std::string window_notice(int columns, int rows);
 // A resize or SIGCONT asks for a redraw although the screen did not change.
 bool terminal_redraw_due();
-// Raw keyboard mode (no echo, no line editing, no signals from keys) on/off.
+// Raw keyboard mode (no echo, no line editing, no signals from keys) for a
+// key wait; off goes back to the quiet mode of the run (no echo, Ctrl-C a
+// signal).
 void terminal_raw_mode(bool on);
-// Restores the terminal's modes and attributes (SGR 0, cursor shown); only
-// the first call acts.
+// Restores the terminal's modes and attributes (SGR 0, cursor shown), drops
+// the keys typed and not read, and puts the cursor at the start of the line
+// below what was drawn (scrolling when the window has no line left), so that
+// the shell's prompt does not land on the final screen; only the first call
+// acts. The SIGTSTP handler (installed with the others when drawing) does the
+// same before a stop, and SIGCONT takes the terminal back.
 void terminal_close();
 // Up to `size` bytes from fd: the count; 0 at the end of input (or an error);
 // -1 when nothing came within timeout_ms (timeout_ms < 0: wait for ever);

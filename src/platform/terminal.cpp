@@ -1,6 +1,7 @@
-// The terminal driver: shows the memory screen on a VT/ANSI terminal, switches
-// the keyboard to raw mode for the waits, and restores the terminal on every
-// way out, signals included.
+// The terminal driver: shows the memory screen on a VT/ANSI terminal (or a
+// notice when the window is too small for it), keeps the keyboard from
+// echoing while the run works and in raw mode for the waits, and restores
+// the terminal on every way out, signals included.
 #include "platform/console.h"
 
 #include <cerrno>
@@ -50,6 +51,14 @@ void append_glyph(std::string& out, unsigned char byte, bool utf8) {
     }
 }
 
+// The rows a notice of that many characters takes once the terminal has
+// wrapped it.
+int window_notice_rows(std::size_t notice_size, int columns) {
+    if (notice_size == 0 || columns <= 0) return 1;
+    return static_cast<int>((notice_size + static_cast<std::size_t>(columns) - 1) /
+                            static_cast<std::size_t>(columns));
+}
+
 // What the terminal shows right after it was cleared: blanks in its default
 // attributes, which stand for the normal attribute.
 void fill_blank(screen_image& image) {
@@ -59,42 +68,100 @@ void fill_blank(screen_image& image) {
 
 // ---- Host state --------------------------------------------------------------
 
+// The keyboard's modes: the user's own (saved at the start and put back on
+// every way out), quiet while the run works (no echo, so that keys typed
+// ahead do not land in the frame, but Ctrl-C still raises SIGINT), and raw
+// for a key wait (byte 3 is the break then).
+enum keyboard_mode_kind : int { user_modes = 0, quiet_modes_on = 1, raw_modes_on = 2 };
+
 // Read by the signal handlers, hence plain flags.
-volatile std::sig_atomic_t modes_saved = 0; // saved_modes holds the keyboard's modes
-volatile std::sig_atomic_t raw_active = 0;  // the keyboard is in raw mode now
-volatile std::sig_atomic_t drawing = 0;     // we draw on standard output
-volatile std::sig_atomic_t redraw_all = 0;  // SIGCONT, SIGWINCH: draw everything anew
+volatile std::sig_atomic_t modes_saved = 0;   // saved_modes holds the keyboard's modes
+volatile std::sig_atomic_t keyboard_mode = 0; // a keyboard_mode_kind, the one in force
+volatile std::sig_atomic_t drawing = 0;       // we draw on standard output
+volatile std::sig_atomic_t redraw_all = 0;    // SIGCONT, SIGWINCH: draw everything anew
+volatile std::sig_atomic_t rows_shown = 0;    // rows drawn: the screen's 25, the notice's
 termios saved_modes;
+termios quiet_modes;
 termios raw_modes;
 constexpr int keyboard_fd = 0;
 constexpr int screen_fd = 1;
 
 render_style host_style;
 screen_image shown;
-int shown_columns = 0;
+int shown_columns = 0; // the window size of the last draw
 int shown_rows = 0;
+bool notice_up = false; // the terminal shows the small-window notice
 std::string out_buffer;
 
-constexpr char restore_sequence[] = "\x1b[0m\x1b[?25h";
 constexpr char clear_sequence[] = "\x1b[0m\x1b[H\x1b[2J";
 
+// Async-signal-safe: hands the terminal back with attributes reset, the
+// cursor shown and at the start of the line below the rows that were drawn
+// (the 25 of the screen, or those of the notice), the line feed scrolling
+// when the window has no row left, so that the shell's prompt lands below
+// the final screen. The program's own cursor is left as it is.
+void write_close_sequence() {
+    char sequence[32] = "\x1b[0m\x1b[?25h\x1b[";
+    std::size_t n = std::strlen(sequence);
+    char digits[8];
+    int count = 0;
+    int row = rows_shown > 0 ? rows_shown : 1;
+    do {
+        digits[count++] = static_cast<char>('0' + row % 10);
+        row /= 10;
+    } while (row > 0 && count < 7);
+    while (count > 0) sequence[n++] = digits[--count];
+    for (char c : {';', '1', 'H', '\n'}) sequence[n++] = c;
+    ssize_t ignored = write(screen_fd, sequence, n);
+    (void)ignored;
+}
+
+// Async-signal-safe. The mode is noted first, so that a signal that comes
+// in between restores the user's modes all the same.
+void set_keyboard_mode(keyboard_mode_kind mode) {
+    if (!modes_saved) return;
+    keyboard_mode = mode;
+    const termios& modes = mode == raw_modes_on     ? raw_modes
+                           : mode == quiet_modes_on ? quiet_modes
+                                                    : saved_modes;
+    tcsetattr(keyboard_fd, TCSANOW, &modes);
+}
+
+// Async-signal-safe: the user's own modes again. What was typed while the
+// run worked and never read is dropped, so that it shows neither in the
+// frame nor at the shell's prompt (nor runs there as a command). SIGTTOU is
+// blocked meanwhile: after a Ctrl-Z the shell may already have taken the
+// terminal (when another process of the job stopped first), and the
+// terminal then lets a process that blocks it set the modes instead of
+// stopping it half-way through.
+void give_keyboard_back() {
+    if (keyboard_mode == user_modes) return;
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcflush(keyboard_fd, TCIFLUSH);
+    tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The window's size; a terminal that does not tell is taken for 80 x 25.
 void window_size(int& columns, int& rows) {
     winsize ws{};
     columns = screen_columns;
     rows = screen_rows;
     if (ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        if (ws.ws_col < columns) columns = ws.ws_col;
-        if (ws.ws_row < rows) rows = ws.ws_row;
+        columns = ws.ws_col;
+        rows = ws.ws_row;
     }
 }
 
-// Async-signal-safe: restores the keyboard's modes and the attributes.
+// Async-signal-safe: restores the keyboard's modes and the attributes, and
+// puts the cursor below what was drawn.
 void restore_from_signal() {
-    if (raw_active) tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
-    if (drawing) {
-        ssize_t ignored = write(screen_fd, restore_sequence, sizeof restore_sequence - 1);
-        (void)ignored;
-    }
+    give_keyboard_back();
+    if (drawing) write_close_sequence();
 }
 
 [[noreturn]] void die_by_signal(int sig) {
@@ -125,9 +192,31 @@ extern "C" void on_fatal_signal(int sig) {
     die_by_signal(sig);
 }
 
+// Ctrl-Z while the run works (keys raise signals then, as they do not in a
+// key wait): the shell gets the terminal in the user's modes with the cursor
+// below the screen, as on every way out; once continued, on_continue takes
+// the keyboard back and asks for the whole screen again.
+extern "C" void on_stop(int sig) {
+    const int saved_errno = errno;
+    restore_from_signal();
+    struct sigaction dfl {};
+    struct sigaction ours {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig); // stops here until SIGCONT
+    sigaction(sig, &ours, nullptr);
+    errno = saved_errno;
+}
+
 // Back from a stop: the shell may have reset the modes and drawn over the screen.
 extern "C" void on_continue(int) {
-    if (raw_active) tcsetattr(keyboard_fd, TCSANOW, &raw_modes);
+    if (keyboard_mode != user_modes)
+        set_keyboard_mode(static_cast<keyboard_mode_kind>(keyboard_mode));
     redraw_all = 1;
 }
 // Also wakes a key wait up (poll gives EINTR) so that the screen is redrawn.
@@ -235,6 +324,19 @@ void render_screen(std::string& out, const screen_image& screen, screen_image& s
     out += "\x1b[?25h";
 }
 
+// The text as it stands, wrapped by the terminal when the window is
+// narrower; cut only where it would not fit in the window at all.
+std::string window_notice(int columns, int rows) {
+    if (columns >= screen_columns && rows >= screen_rows) return {};
+    std::string notice = "Vorn needs 80 x 25; this window is ";
+    append_number(notice, columns < 0 ? 0 : columns);
+    notice += " x ";
+    append_number(notice, rows < 0 ? 0 : rows);
+    const long room = static_cast<long>(columns < 0 ? 0 : columns) * (rows < 0 ? 0 : rows);
+    if (static_cast<long>(notice.size()) > room) notice.resize(static_cast<std::size_t>(room));
+    return notice;
+}
+
 // ---- The host ----------------------------------------------------------------
 
 terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
@@ -242,6 +344,7 @@ terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term
     terminal_setup setup;
     setup.output = stdout_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
     setup.keyboard = setup.output && stdin_tty;
+    setup.screen_at_waits = !setup.output && stdin_tty;
     setup.style.utf8 = codeset_is_utf8(codeset);
     setup.style.colour = no_color == nullptr || *no_color == '\0';
     return setup;
@@ -277,36 +380,66 @@ void terminal_install_handlers(bool draws) {
 #endif
     install(SIGCONT, on_continue, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
+    install(SIGTSTP, on_stop, 0);
 }
 
 void terminal_open(const terminal_setup& setup) {
     host_style = setup.style;
-    if (setup.keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) modes_saved = 1;
+    if (setup.keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) {
+        quiet_modes = saved_modes;
+        quiet_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        raw_modes = saved_modes;
+        raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+        raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+        raw_modes.c_cc[VMIN] = 1;
+        raw_modes.c_cc[VTIME] = 0;
+        modes_saved = 1;
+        set_keyboard_mode(quiet_modes_on);
+    }
     fill_blank(shown);
     window_size(shown_columns, shown_rows);
+    notice_up = false;
+    rows_shown = 0;
     drawing = 1;
     terminal_write_all(screen_fd, clear_sequence);
 }
 
+// A window too small for the screen shows only the notice, and the run goes
+// on; once the window is large enough (a resize wakes a wait and asks for a
+// redraw) the whole screen is drawn afresh.
 void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
     if (!drawing) return;
     int columns = 0;
     int rows = 0;
     window_size(columns, rows);
     out_buffer.clear();
-    if (redraw_all || columns != shown_columns || rows != shown_rows) {
-        redraw_all = 0;
-        out_buffer += clear_sequence;
-        fill_blank(shown);
-        shown_columns = columns;
-        shown_rows = rows;
+    const std::string notice = window_notice(columns, rows);
+    const bool anew = redraw_all || columns != shown_columns || rows != shown_rows ||
+                      notice_up != !notice.empty();
+    redraw_all = 0;
+    shown_columns = columns;
+    shown_rows = rows;
+    if (!notice.empty()) {
+        if (anew) {
+            out_buffer += clear_sequence;
+            out_buffer += notice;
+        }
+        notice_up = true;
+        rows_shown = window_notice_rows(notice.size(), columns);
+    } else {
+        if (anew) {
+            out_buffer += clear_sequence;
+            fill_blank(shown);
+        }
+        notice_up = false;
+        render_style style = host_style;
+        style.columns = columns;
+        style.rows = rows;
+        render_screen(out_buffer, screen, shown, cursor_column, cursor_row, style);
+        rows_shown = screen_rows;
     }
-    render_style style = host_style;
-    style.columns = columns;
-    style.rows = rows;
-    render_screen(out_buffer, screen, shown, cursor_column, cursor_row, style);
     if (bell) out_buffer += '\a';
-    terminal_write_all(screen_fd, out_buffer);
+    if (!out_buffer.empty()) terminal_write_all(screen_fd, out_buffer);
 }
 
 bool terminal_redraw_due() {
@@ -314,25 +447,18 @@ bool terminal_redraw_due() {
 }
 
 void terminal_raw_mode(bool on) {
-    if (!modes_saved) return;
     if (on) {
-        raw_modes = saved_modes;
-        raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-        raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-        raw_modes.c_cc[VMIN] = 1;
-        raw_modes.c_cc[VTIME] = 0;
-        raw_active = 1;
-        tcsetattr(keyboard_fd, TCSANOW, &raw_modes);
-    } else if (raw_active) {
-        tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
-        raw_active = 0;
+        set_keyboard_mode(raw_modes_on);
+    } else if (keyboard_mode == raw_modes_on) {
+        set_keyboard_mode(quiet_modes_on);
     }
 }
 
 void terminal_close() {
-    terminal_raw_mode(false);
+    give_keyboard_back();
+    keyboard_mode = user_modes;
     if (drawing) {
-        terminal_write_all(screen_fd, restore_sequence);
+        write_close_sequence();
         drawing = 0;
     }
 }

@@ -95,6 +95,7 @@ void release(text_file& file) {
     file.filled = 0;
     file.data_ended = false;
     file.kept_mode = -1;
+    file.discards = false;
     unregister(file);
 }
 
@@ -114,6 +115,10 @@ void open_with(text_file& file, host_fd fd, file_state state) {
 
 // Writes out the buffer; 0 or the errno. The bytes are given up either way.
 int write_out(text_file& file) {
+    if (file.discards) {
+        file.filled = 0;
+        return 0;
+    }
     const int err = host_write_all(file.fd, file.buffer.get(), file.filled);
     if (err == 0) flush_behind(file.fd, file.filled);
     file.filled = 0;
@@ -306,6 +311,12 @@ void file_create(text_file& file) {
     open_with(file, fd, file_state::writing);
 }
 
+void file_create_discard(text_file& file) {
+    close_quietly(file);
+    open_with(file, -1, file_state::writing);
+    file.discards = true;
+}
+
 void file_copy_permissions(text_file& written, const text_file& read) {
     host_file_info info;
     if (written.state != file_state::writing || written.fd < 0 ||
@@ -384,6 +395,10 @@ void flush_to_disk_or_fail(text_file& file) {
 void file_close(text_file& file) {
     if (file.state == file_state::closed) {
         pending_error = 103;
+        return;
+    }
+    if (file.discards) { // no host file behind it to flush or close
+        release(file);
         return;
     }
     if (file.state == file_state::writing) flush_to_disk_or_fail(file);

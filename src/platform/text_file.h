@@ -45,7 +45,8 @@ struct text_file {
     std::size_t next = 0;                    // reading: index of the next byte to hand out
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
-    int kept_mode = -1; // writing: the permission bits file_copy_permissions gave, or -1
+    int kept_mode = -1;    // writing: the permission bits file_copy_permissions gave, or -1
+    bool discards = false; // writing: the bytes go nowhere (file_create_discard)
     // The host file (device and inode) the variable opened or created last:
     // kept after closing and renaming, forgotten by file_assign and
     // file_delete.
@@ -85,7 +86,11 @@ void file_open_read(text_file& file); // caught
 // never what it leads to. A directory of that name, and an entry that is or
 // leads to a file a variable holds open for reading, fail with 5 before
 // anything is removed.
-void file_create(text_file& file);                            // fatal
+void file_create(text_file& file); // fatal
+// Opens the file for writing with no host file behind it: every byte written
+// is dropped, and closing never fails. A check of the source makes the same
+// pass as a run and writes nothing.
+void file_create_discard(text_file& file);
 void file_write_text(text_file& file, std::string_view text); // fatal
 // file_write_blanks (below, fatal) appends that many blanks.
 // Closing a file open for writing writes out its buffer and flushes it to the

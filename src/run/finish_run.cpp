@@ -78,6 +78,7 @@ void test_file_name() {
 void report_corrupt_name() {
     go_to(screen_pos::message_column, screen_pos::name_abort_row);
     put_text("Filename corruption - abort");
+    if (run_state.check_only) return; // a check waits for no one
     while (read_key() == '~') {
     }
 }
@@ -87,8 +88,10 @@ void report_corrupt_name() {
 void end_output() {
     auto& s = run_state;
     if (s.indent > 1) s.struct_error = true; // a structure is still open
-    if ((s.struct_error || s.count_error) && s.mark_allowed)
+    if ((s.struct_error || s.count_error) && s.mark_allowed) {
         file_write_text(s.filvar_2, structure_marker);
+        s.marker_line = s.lines_formatted; // on the last line, after its text
+    }
     file_write_char(s.filvar_2, end_of_input);
     file_write_char(s.filvar_2, end_of_input);
 }
@@ -147,17 +150,18 @@ void show_header_field(int column, std::string_view text) {
 
 // file.out takes the source's own spelling, so that on a case-sensitive host
 // the reformatted text lands where the source was found (TEST.PRG for the
-// argument TEST); the header still shows file_name.
+// argument TEST), and the header shows that name: the file the user's next
+// command must name.
 //
 // Both renames come before anything is drawn: a break request is taken at the
 // next screen output, so it can end the run before the swap or after it,
 // never between the two renames. The screen then shows the outcomes in the
 // order of the renames, as if each were drawn at once.
-void swap_files(const std::string& source_spelling) {
+void swap_files() {
     auto& s = run_state;
     file_rename(s.filvar_1, "file.in");
     const bool source_renamed = last_io_error() == 0;
-    file_rename(s.filvar_2, source_spelling);
+    file_rename(s.filvar_2, s.source_spelling);
     const bool output_renamed = last_io_error() == 0;
     if (source_renamed) {
         show_header_field(screen_pos::file_in_column, "file.in");
@@ -165,7 +169,7 @@ void swap_files(const std::string& source_spelling) {
         report_failure("Cannot rename filvar_1 to file.in");
     }
     if (output_renamed) {
-        show_header_field(screen_pos::file_out_column, s.file_name);
+        show_header_field(screen_pos::file_out_column, s.source_spelling);
     } else {
         report_failure("Cannot rename filvar_2 to ", s.file_name);
     }
@@ -173,10 +177,10 @@ void swap_files(const std::string& source_spelling) {
 
 void show_result() {
     const auto& s = run_state;
-    if (s.struct_error || s.bits_stripped || s.count_error) {
+    if (discrepancies_found()) {
         go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row);
         put_text("Discrepancies found as shown. Search file ");
-        put_text(s.file_name);
+        put_text(s.source_spelling);
         go_to(screen_pos::discrepancy_column, screen_pos::discrepancy_row + 1);
         put_text("for \"~\" character. Error occurs above that mark.");
     } else {
@@ -185,9 +189,28 @@ void show_result() {
     }
 }
 
+// For an editor's error list or `vim -q`: where the marker stands, in the
+// form compilers use, under the name its file bears now (the source's after
+// the swap, file.out when the swap did not happen). A check names the source:
+// the line the marker would stand on once the source is reformatted.
+void point_to_marker() {
+    const auto& s = run_state;
+    if (s.marker_line == 0) return;
+    const std::string& name = s.check_only ? s.source_spelling : s.filvar_2.name;
+    report_line(name + ":" + std::to_string(s.marker_line) +
+                ": structure error at or above this line");
+}
+
 } // namespace
 
+bool discrepancies_found() {
+    const auto& s = run_state;
+    return s.struct_error || s.bits_stripped || s.count_error;
+}
+
 void finish_run() {
+    run_state.source_spelling =
+        run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     show_summary_marks();
     clear_standby_line();
     test_file_name();
@@ -196,17 +219,17 @@ void finish_run() {
         // other run.
         file_unlock_work_files();
         report_corrupt_name();
+        point_to_marker();
         return;
     }
-    const std::string source_spelling =
-        run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     end_output();
     // An incomplete file.out never bears the source's name; the source then
-    // keeps its own.
-    if (close_files()) {
+    // keeps its own. A check swaps nothing.
+    if (close_files() && !run_state.check_only) {
         make_room_for_file_in();
-        swap_files(source_spelling);
+        swap_files();
     }
     file_unlock_work_files();
     show_result();
+    point_to_marker();
 }

@@ -20,7 +20,7 @@ bool open_source() {
 
 // The source could not be opened: say so and touch no file.
 void report_open_failure() {
-    show_intro();
+    if (!run_state.check_only) show_intro();
     clear_screen();
     go_to(screen_pos::open_failure_column, screen_pos::open_failure_row);
     put_text("Cannot assign file ");
@@ -38,9 +38,20 @@ void create_output() {
     file_copy_permissions(run_state.filvar_2, run_state.filvar_1);
 }
 
-void process_source() {
+// A check writes its reformatted text nowhere, and asks for no key and no
+// lock: it makes the same pass over the source and leaves the folder as it was.
+void open_output() {
+    if (run_state.check_only) {
+        file_assign(run_state.filvar_2, "file.out");
+        file_create_discard(run_state.filvar_2);
+        return;
+    }
     show_intro();
     create_output();
+}
+
+void process_source() {
+    open_output();
     show_progress_screen();
     // The test comes before each pair, so even an empty source gives one line:
     // the one that holds the end-of-input character.
@@ -51,18 +62,27 @@ void process_source() {
     finish_run();
 }
 
+// A run that reaches its end exits with 0, whatever it found; a check tells
+// its finding: 0 clean, 1 discrepancies, 2 no source to check.
+int exit_status(bool source_opened) {
+    if (!run_state.check_only) return 0;
+    if (!source_opened || run_state.name_corrupt) return 2;
+    return discrepancies_found() ? 1 : 0;
+}
+
 [[noreturn]] void run_steps() {
     set_text_mode();
     set_bright();
     resolve_file_name();
     init_run_state();
-    if (open_source()) {
+    const bool opened = open_source();
+    if (opened) {
         process_source();
     } else {
         report_open_failure();
     }
     go_to(screen_pos::end_column, screen_pos::end_row);
-    exit_run(0);
+    exit_run(exit_status(opened));
 }
 
 } // namespace
@@ -79,8 +99,19 @@ void run_vorn() {
 
 int vorn_main(int argc, char** argv) {
     open_standard_descriptors();
+    if (answer_option(argc, argv)) return 0;
+    run_state.check_only = check_option(argc, argv);
+    if (run_state.check_only) {
+        // The name is the argument after --check.
+        --argc;
+        ++argv;
+    }
     set_command_line(argc, argv);
     files_start();
-    console_start();
+    if (run_state.check_only) {
+        console_start_headless();
+    } else {
+        console_start();
+    }
     run_vorn();
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Counters and the indentation are wider than the 16 bits of old, so that a
@@ -33,75 +34,119 @@ inline constexpr std::size_t file_name_max = 14;
 // line end).
 inline constexpr std::size_t line_length_max = std::size_t{64} << 20;
 
+// The fields are grouped by the stage that sets them and the stages that
+// read them, in the order the data flows through a run. Start-up gives every
+// field its start value in init_run_state (start_up.cpp), in the same order;
+// the record itself holds none, so there is one place to look.
 struct run_state_record {
-    // ---- Files ----
-    text_file filvar_1; // the source, open for reading from start-up to finishing
-    text_file filvar_2; // file.out, open for writing from its creation to finishing
-    text_file filvar_3; // "file.in", used only to delete an old file.in
+    // ---- Start-up -> all --------------------------------------------------------
+    // Set before the run starts and never changed by a stage; the main flow
+    // opens the two files, the reader and the formatter use them, finishing
+    // closes and renames them.
+    text_file filvar_1;    // the source, open for reading from start-up to finishing
+    text_file filvar_2;    // file.out, open for writing from its creation to finishing
+    std::string file_name; // the source's name as resolved from the argument, at most 14 characters
+    // `vorn --check NAME`: the same pass over the source, writing no file, the
+    // result given by the exit status. Read by every stage that touches the
+    // folder or waits for a key.
+    bool check_only;
 
-    // ---- Buffers and names ----
+    // ---- Reader -> formatter ----------------------------------------------------
     // The current line from position 1 up to its LF or 26. Positions 0 and 241
     // are never reset; the buffer grows for a line longer than 240 positions
-    // so that the whole line is held.
+    // so that the whole line is held. The analysis reads it too.
     std::vector<unsigned char> line_buf;
-    // The source's name as resolved at start-up, at most 14 characters.
-    std::string file_name;
+    bool input_ended;    // the end-of-input character was read (read by the main flow)
+    counter lead_blanks; // leading blanks dropped from a line inside TEXT
+    counter n_stripped;  // characters read with the eighth bit set (read by finishing)
+    // The plain-line group. Set when read_line took the whole line in one
+    // piece: line_buf holds it from position 1 to its LF at line_end, with no
+    // '~' and no 26 in it, and line_semicolon tells whether a ';' stands in
+    // it. The formatter and the analysis then need no scan of their own.
+    bool line_plain;
+    bool line_semicolon;
+    std::size_t line_end;
+
+    // ---- The reader's own ------------------------------------------------------
+    unsigned char ch;     // last character read, eighth bit stripped
+    bool skipping_blanks; // still dropping the line's leading blanks
+
+    // ---- Formatter -> reader -----------------------------------------------------
+    bool continued; // the previous line held a semicolon: keep this one's blanks
+    bool in_text;   // lines are inside a TEXT block (the analysis ends it at ENDTEXT)
+    bool skip_line; // the current line is neither analysed nor indented
+
+    // ---- Formatter -> finishing -----------------------------------------------
+    // Every line format_line writes but the last ends in one LF, so the
+    // number of lines formatted is the number of the output line being
+    // written.
+    counter lines_formatted; // lines format_line took, the current one included
+    counter marker_line;     // line of file.out that holds the marker; 0: none written
+
+    // ---- Analysis -> formatter ----------------------------------------------------
+    bool opens_block;  // the line opens DO WHILE, IF or DO CASE (the formatter clears it)
+    bool case_label;   // the line is a CASE or OTHERWISE line
+    bool else_line;    // the line is an ELSE directly under an IF
+    bool text_opened;  // a TEXT was seen and its ENDTEXT not yet
+    counter indent;    // a line indented gets indent - 1 blanks (the formatter raises it)
+    bool mark_allowed; // the marker may still be written: none yet, no '~' seen
+    // A structure error was seen, never cleared: the formatter writes the
+    // marker after its line, finishing reports it (and sets it for a
+    // structure still open at the end).
+    bool struct_error;
+
+    // ---- The analysis's own stack ---------------------------------------------------
     // Open structures, innermost at stack_level. Levels 0 to 200 exist from
     // the start; levels above are added when pushed, and levels below 0 (only
     // reached by extra closing keywords) live in tag_stack_below, level -1 at
     // index 0.
     std::vector<stack_tag> tag_stack;
     std::vector<stack_tag> tag_stack_below;
+    counter stack_level; // level of the innermost open structure; 0: none
 
-    // ---- Numbers ----
-    counter n_do_while = 0;  // DO WHILE lines seen
-    counter n_enddo = 0;     // ENDDO lines seen
-    counter n_do_case = 0;   // DO CASE lines seen
-    counter n_endcase = 0;   // ENDCASE lines seen
-    counter n_if = 0;        // IF lines seen
-    counter n_endif = 0;     // ENDIF lines seen
-    counter n_text = 0;      // TEXT lines seen
-    counter n_endtext = 0;   // ENDTEXT lines seen
-    counter n_stripped = 0;  // characters read with the eighth bit set
-    counter indent = 1;      // a line indented gets indent - 1 blanks
-    counter stack_level = 0; // level of the innermost open structure; 0: none
-    counter lead_blanks = 0; // leading blanks dropped from a line inside TEXT
-    unsigned char ch = 0;    // last character read, eighth bit stripped
+    // ---- Analysis -> finishing ------------------------------------------------------
+    counter n_do_while;  // DO WHILE lines seen
+    counter n_enddo;     // ENDDO lines seen
+    counter n_do_case;   // DO CASE lines seen
+    counter n_endcase;   // ENDCASE lines seen
+    counter n_if;        // IF lines seen
+    counter n_endif;     // ENDIF lines seen
+    counter n_text;      // TEXT lines seen
+    counter n_endtext;   // ENDTEXT lines seen
+    bool case_misplaced; // a CASE or OTHERWISE stood outside DO CASE
 
-    // ---- Flags ----
-    bool skip_line = false;       // the current line is neither analysed nor indented
-    bool struct_error = false;    // a structure error was seen (never cleared)
-    bool opens_block = false;     // the line opens DO WHILE, IF or DO CASE
-    bool case_label = false;      // the line is a CASE or OTHERWISE line
-    bool else_line = false;       // the line is an ELSE directly under an IF
-    bool text_opened = false;     // a TEXT was seen and its ENDTEXT not yet
-    bool in_text = false;         // lines are inside a TEXT block, written as they stand
-    bool count_error = false;     // counts differ, or a CASE stood out of structure
-    bool bits_stripped = false;   // at least one eighth bit was stripped
-    bool continued = false;       // the previous line held a semicolon
-    bool mark_allowed = true;     // the structure marker may still be written
-    bool case_misplaced = false;  // a CASE or OTHERWISE stood outside DO CASE
-    bool name_corrupt = false;    // file_name failed the extension check
-    bool input_ended = false;     // the end-of-input character was read
-    bool skipping_blanks = false; // the reader is still dropping leading blanks
-    // Set by read_line when it took the whole line in one piece: line_buf
-    // holds it from position 1 to its LF at line_end, with no '~' and no 26
-    // in it, and line_semicolon tells whether a ';' stands in it. The
-    // formatter and the analysis then need no scan of their own.
-    bool line_plain = false;
-    bool line_semicolon = false;
-    std::size_t line_end = 0;
+    // ---- Finishing's own -------------------------------------------------------------
+    text_file filvar_3; // "file.in", used only to delete an old file.in
+    bool count_error;   // counts differ, or a CASE stood out of structure
+    bool bits_stripped; // at least one eighth bit was stripped
+    bool name_corrupt;  // file_name failed the extension check
+    // The source's name as it stands on disk (TEST.PRG for the argument TEST
+    // on a case-sensitive host), taken before the swap: the name the
+    // reformatted text bears afterwards, and the one the screen shows.
+    std::string source_spelling;
 };
 
 extern run_state_record run_state;
 
 // ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
 
+// `vorn --help` and `vorn --version` (exactly that first argument): the
+// answer goes to standard output and the caller ends with exit code 0,
+// before the console starts and with no file touched. False for any other
+// first argument, which names the source.
+bool answer_option(int argc, char** argv);
+// True when the first argument is exactly --check; the name follows it.
+bool check_option(int argc, char** argv);
+// The text answer_option prints for the argument; empty for a file name.
+std::string_view option_answer(std::string_view argument);
 void resolve_file_name();     // file_name from the first command-line argument
-void init_run_state();        // every field but file_name and the files to its start value
+void init_run_state();        // every field but start-up's and the files to its start value
 [[noreturn]] void run_vorn(); // one whole run, from the console switch to the exit
 int vorn_main(int argc, char** argv);
 
 // ---- Finishing (finish_run.cpp) ----------------------------------------------
 
 void finish_run();
+// The result line says "Discrepancies found as shown." (a structure or count
+// error, stripped bits, or a close or rename that failed).
+bool discrepancies_found();

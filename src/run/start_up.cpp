@@ -3,8 +3,44 @@
 #include "run/run_state.h"
 
 #include <algorithm>
+#include <string_view>
+
+#ifndef VORN_VERSION
+#error "VORN_VERSION comes from the project's version in CMakeLists.txt"
+#endif
 
 namespace {
+
+constexpr std::string_view help_text =
+    "Usage: vorn NAME\n"
+    "       vorn --check NAME\n"
+    "       vorn --help | --version\n"
+    "\n"
+    "Checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in the dBASE,\n"
+    "FoxBASE or Clipper program NAME, re-indents it by that nesting, strips\n"
+    "eighth bits and marks the first structure error with \"~\".\n"
+    "\n"
+    "NAME is a PRG file in the working directory; \".prg\" is added when it has\n"
+    "no extension (TEST reads TEST.prg).\n"
+    "\n"
+    "What the run does to the files, all in the working directory:\n"
+    "  file.out  receives the reformatted text while the run goes on;\n"
+    "  file.in   at the end the untouched source is renamed to file.in\n"
+    "            (an old file.in is replaced),\n"
+    "  NAME      and file.out to NAME: the reformatted text takes its place.\n"
+    "\n"
+    "Options, only as the first argument:\n"
+    "  --check NAME  make the same pass over NAME and write no file: print the\n"
+    "                final screen and the line of the first structure error;\n"
+    "                exit 0 for no discrepancies, 1 for discrepancies, 2 when\n"
+    "                NAME cannot be read or is no PRG name, the error's number\n"
+    "                after a runtime error\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "The manual: man vorn\n";
+
+constexpr std::string_view version_text = "vorn " VORN_VERSION "\n";
 
 void cut_file_name() {
     if (run_state.file_name.size() > file_name_max) run_state.file_name.resize(file_name_max);
@@ -28,25 +64,59 @@ void resolve_file_name() {
     cut_file_name();
 }
 
+std::string_view option_answer(std::string_view argument) {
+    if (argument == "--help") return help_text;
+    if (argument == "--version") return version_text;
+    return {};
+}
+
+bool check_option(int argc, char** argv) {
+    return argc >= 2 && argv != nullptr && argv[1] != nullptr &&
+           std::string_view(argv[1]) == "--check";
+}
+
+bool answer_option(int argc, char** argv) {
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return false;
+    const std::string_view answer = option_answer(argv[1]);
+    if (answer.empty()) return false;
+    write_standard_output(answer);
+    return true;
+}
+
+// The start value of every field that a run changes, group by group as the
+// record lists them. Start-up's own fields (file_name, check_only) and the
+// files are set where they are made.
 void init_run_state() {
     auto& s = run_state;
-    s.tag_stack.assign(tag_stack_levels, stack_tag::none);
-    s.tag_stack_below.clear();
+    // Reader -> formatter
     s.line_buf.assign(line_buf_min_size, 0);
-
-    s.n_do_while = s.n_enddo = s.n_do_case = s.n_endcase = 0;
-    s.n_if = s.n_endif = s.n_text = s.n_endtext = 0;
-    s.n_stripped = 0;
-    s.indent = 1;
-    s.stack_level = 0;
+    s.input_ended = false;
     s.lead_blanks = 0;
-    s.ch = 0;
-
-    s.skip_line = s.struct_error = s.opens_block = s.case_label = false;
-    s.else_line = s.text_opened = s.in_text = s.count_error = false;
-    s.bits_stripped = s.continued = s.case_misplaced = s.name_corrupt = false;
-    s.input_ended = s.skipping_blanks = false;
+    s.n_stripped = 0;
     s.line_plain = s.line_semicolon = false;
     s.line_end = 0;
+    // The reader's own
+    s.ch = 0;
+    s.skipping_blanks = false;
+    // Formatter -> reader
+    s.continued = s.in_text = s.skip_line = false;
+    // Formatter -> finishing
+    s.lines_formatted = 0;
+    s.marker_line = 0;
+    // Analysis -> formatter
+    s.opens_block = s.case_label = s.else_line = s.text_opened = false;
+    s.indent = 1;
     s.mark_allowed = true;
+    s.struct_error = false;
+    // The analysis's own stack
+    s.tag_stack.assign(tag_stack_levels, stack_tag::none);
+    s.tag_stack_below.clear();
+    s.stack_level = 0;
+    // Analysis -> finishing
+    s.n_do_while = s.n_enddo = s.n_do_case = s.n_endcase = 0;
+    s.n_if = s.n_endif = s.n_text = s.n_endtext = 0;
+    s.case_misplaced = false;
+    // Finishing's own
+    s.count_error = s.bits_stripped = s.name_corrupt = false;
+    s.source_spelling.clear();
 }

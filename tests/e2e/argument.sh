@@ -13,7 +13,7 @@ at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 # arguments (one per |) | the name shown in the File out: field
 cases=(
     'MY FILE.PRG|MY FILE.PRG'
-    'MY FILE|MY FILE.prg'
+    'MY FILE|MY FILE.PRG'
     'MY FILE.PRG|MY.PRG|MY FILE.PRG'
 )
 for entry in "${cases[@]}"; do

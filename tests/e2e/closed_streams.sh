@@ -17,7 +17,11 @@ reference=$(scratch)
 cp "$SOURCE" "$reference/"
 (cd "$reference" && timeout 60 "$VORN" S </dev/null >screen 2>err)
 check "reference: exit code 0" 0 $?
-check "reference: nothing on standard error" "" "$(cat "$reference/err")"
+# The sample's open IF puts a marker in the text: standard error holds only
+# the pointer to it.
+check "reference: only the pointer on standard error" \
+    "S.PRG:$(grep -n '~' "$reference/S.PRG" | cut -d: -f1): structure error at or above this line" \
+    "$(cat "$reference/err")"
 
 # redirections | whether the screen can be seen on standard output
 cases=(

@@ -91,7 +91,7 @@ check "path: the reformatted text in the source's place" "$(text_bytes "$REFORMA
 check "path: the source is file.in in the working directory" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.in")"
 check "path: no file.out left" "./file.in ./sub ./sub/T.PRG " "$(listing "$dir")"
 check "path: result" "No discrepancies found." "$(at 21 21 79)"
-check "path: the header fields" "file.in|sub/T.prg" "$(header_fields | sed 's/ *|/|/; s/ *$//')"
+check "path: the header fields" "file.in|sub/T.PRG" "$(header_fields | sed 's/ *|/|/; s/ *$//')"
 
 # A path that starts with a '.' fails the file-name test: the first '.' is
 # not followed by PRG. Nothing is renamed.
@@ -188,7 +188,7 @@ if on_posix "a link is what the host makes of it: wine shows a Unix link as the 
         check "file.in a $kind link to the source: file.in kept" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.in")"
         check "file.in a $kind link to the source: the text stays in file.out" \
             "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/file.out")"
-        check_discrepancy_lines "file.in a $kind link to the source" T.prg
+        check_discrepancy_lines "file.in a $kind link to the source" T.PRG
     done
 fi
 

@@ -28,12 +28,21 @@ new_case() {
 # Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
 at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 
+# The line a run writes to standard error when the output in $src holds the
+# marker: the file's name and the number of the line that holds it.
+pointer_to_marker() {
+    local line
+    line=$(grep -a -n -F -m1 -- "$MARKER" "$src" | cut -d: -f1)
+    [ -z "$line" ] || printf '%s:%s: structure error at or above this line' "$(basename "$src")" "$line"
+}
+
 # check_kept WHAT: the run ended normally, file.in holds the source (saved in
 # $dir/../original before the run), and the source's name bears the output.
 check_kept() {
     check "$1: exit code 0" 0 "$rc"
     check_files "$1: the source is file.in" "$dir/../original" "$dir/file.in"
-    check "$1: nothing on standard error" "" "$(head -c 300 "$err")"
+    check "$1: nothing on standard error but the pointer to the marker" "$(pointer_to_marker)" \
+        "$(head -c 300 "$err")"
     check "$1: the output ends with two characters 26" "032 032" \
         "$(tail -c 2 "$src" | od -An -to1 | tr -s ' ' | sed 's/^ //')"
 }
@@ -191,7 +200,7 @@ check_kept "100,000 ENDIFs"
 check_files "100,000 ENDIFs: written as they stand, the marker at the end" \
     <(cat "$dir/../original"; printf '%s\x1a\x1a' "$MARKER") "$src"
 check "100,000 ENDIFs: the count, the IFs marked" "100000|<----- Error" "$(at 12 53 60)|$(at 11 56 79)"
-check "100,000 ENDIFs: discrepancies" "Discrepancies found as shown. Search file C.prg" "$(at 20 14 79)"
+check "100,000 ENDIFs: discrepancies" "Discrepancies found as shown. Search file C.PRG" "$(at 20 14 79)"
 
 # 70,000 IFs, each closed: the figures show 70000 and the counts agree.
 new_case I

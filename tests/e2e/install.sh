@@ -44,7 +44,9 @@ if command -v groff >/dev/null; then
     # The messages the program writes, as the page quotes them.
     for text_of in "No discrepancies found." "Filename corruption - abort" \
         "Cannot assign file" "Runtime error" "<----- Error" "<- CASE out of structure" \
-        "<----- Bits stripped" "~ <---- Structure error at or above this point."; do
+        "<----- Bits stripped" "~ <---- Structure error at or above this point." \
+        "structure error at or above this line" "Vorn needs 80 x 25; this window is" \
+        "--help" "--version"; do
         check "the page quotes: $text_of" 1 "$(grep -cF -- "$text_of" <<<"$text" | sed 's/^[1-9][0-9]*$/1/')"
     done
 else
@@ -55,6 +57,18 @@ if command -v man >/dev/null; then
     check "man -l shows the page" 1 "$(grep -c '^VORN(1)' <<<"$shown")"
     check "man -l gives no warnings" "" "$(cat "$SCRATCH_ROOT/man.err")"
 fi
+
+# ---- Under a home prefix, and uninstalling -----------------------------------------
+# What the README says of `--prefix ~/.local`: the man page is found through
+# MANPATH, and the files of install_manifest.txt are all the install wrote.
+if command -v man >/dev/null; then
+    check "MANPATH with a trailing colon finds the page" "$prefix/share/man/man1/vorn.1" \
+        "$(MANPATH=$prefix/share/man: man -w vorn 2>/dev/null | head -1)"
+fi
+check "PATH finds the installed vorn" "$prefix/bin/vorn" "$(PATH=$prefix/bin:$PATH command -v vorn)"
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+check "removing the manifest's files leaves no file" "" \
+    "$(cd "$prefix" && find . -type f -o -type l)"
 
 # ---- The Debian package -------------------------------------------------------------
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null &&

@@ -35,6 +35,8 @@ check "the ENDIFs row is marked" "<----- Error" "$(columns "$(row "$dir/screen" 
 check "the stripped byte is marked" "<----- Bits stripped" "$(columns "$(row "$dir/screen" 17)" 56 75)"
 check "the marker is in the reformatted sample" 1 "$(grep -c '~' "$dir/TEST.PRG")"
 check_files "the original is file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
+check "the README quotes the run's pointer to the marker" 1 \
+    "$(grep -cxF -- "$(cat "$dir/err")" "$readme")"
 
 # ---- The fragment before and after --------------------------------------------
 # Run with CR LF line ends; compared without CRs, the two end characters and
@@ -43,7 +45,7 @@ check_files "the original is file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
 dir=$(scratch)
 block before | sed 's/$/\r/' >"$dir/BEFORE.PRG"
 check "the before fragment is not empty" 1 "$([ -s "$dir/BEFORE.PRG" ] && echo 1)"
-(cd "$dir" && "$VORN" BEFORE </dev/null >screen)
+(cd "$dir" && "$VORN" BEFORE </dev/null >screen 2>err)
 check "fragment run exits 0" 0 $?
 tr -d '\r\032' <"$dir/BEFORE.PRG" | sed 's/ *$//' |
     awk '{ line[NR] = $0 } $0 != "" { last = NR } END { for (i = 1; i <= last; i++) print line[i] }' \

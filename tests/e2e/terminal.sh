@@ -40,6 +40,10 @@ wait_for_file() {
 }
 
 screen() { tmx capture-pane -p -t t; }
+# After the run: the program leaves the shell's prompt below its 25 rows, so
+# in a 25-row pane the screen has scrolled up by one row; with that row of
+# the history, the 25 rows the program drew.
+final_screen() { tmx capture-pane -p -S -1 -t t | head -25; }
 
 wait_for_text() {
     for _ in $(seq 1 300); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
@@ -61,7 +65,7 @@ tmx send-keys -t t Enter
 wait_for_file "$dir/rc"
 check "exit code" 0 "$(cat "$dir/rc")"
 sleep 0.2
-screen >"$dir/screen"
+final_screen >"$dir/screen"
 check_files "the final screen stays, as a headless run prints it" \
     "$ROOT/tests/e2e/expected/TEST.screen" "$dir/screen"
 check "terminal settings restored" "$(cat "$dir/stty.before")" "$(cat "$dir/stty.after")"
@@ -97,7 +101,7 @@ check "typing alone does not end the wait" "" "$(cat "$dir/rc" 2>/dev/null)"
 tmx send-keys -t t Enter
 wait_for_file "$dir/rc"
 check "missing source exits 0" 0 "$(cat "$dir/rc")"
-check "the message at row 10" "             Cannot assign file NOPE.prg - exiting Vorn." "$(screen | sed -n 10p)"
+check "the message at row 10" "             Cannot assign file NOPE.prg - exiting Vorn." "$(final_screen | sed -n 10p)"
 
 # ---- The file-name abort ignores '~' --------------------------------------------------------
 dir=$(scratch)
@@ -137,16 +141,19 @@ check "NO_COLOR: no colour codes" 0 "$(tmx capture-pane -p -e -t t | grep -cE $'
 check "NO_COLOR: the header is still inverse" 1 "$(tmx capture-pane -p -e -t t | sed -n 6p | grep -cE $'\e\\[[0-9;]*7[;m]')"
 
 # ---- A smaller terminal still gets a whole run -----------------------------------------------------
+# The window cannot hold the screen: it shows why instead, and the run goes
+# on as ever.
 dir=$(scratch)
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 start_pane
 tmx resize-window -t t -x 60 -y 20 2>/dev/null || tmx resize-pane -t t -x 60 -y 20
 run_in_pane TEST
-wait_for_text "Press any key"
+wait_for_text "Vorn needs 80 x 25; this window is 60 x 20"
 tmx send-keys -t t Enter
 wait_for_file "$dir/rc"
 check "small terminal: exit code" 0 "$(cat "$dir/rc")"
 check_files "small terminal: the sample is replaced" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
-check "small terminal: the frame is clipped, not wrapped" 60 "$(screen | sed -n 2p | wc -m | awk '{print $1 - 1}')"
+check "small terminal: the notice, not a clipped screen" \
+    "Vorn needs 80 x 25; this window is 60 x 20|0" "$(screen | sed -n 1p)|$(screen | grep -c '[║═]')"
 
 finish

@@ -104,7 +104,7 @@ printf 'twin\r\n' >"$dir/test.prg"
 run "$dir" TEST
 check_swapped "a case twin of the source" "$dir" TEST.PRG
 check "the case twin untouched" "$(text_bytes $'twin\r\n')" "$(bytes "$dir/test.prg")"
-check "the case twin: the File out: field" "TEST.prg" "$(at 7 54 67)"
+check "the case twin: the File out: field" "TEST.PRG" "$(at 7 54 67)"
 run "$dir" TEST
 check "a case twin, second run: exit code 0" 0 "$rc"
 check "a case twin, second run: the output again" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/TEST.PRG")"
@@ -166,7 +166,7 @@ for case in FIFO device "link to a FIFO"; do
     check "file.in a $case: kept" "$before" "$(kind "$dir/file.in")"
     check "file.in a $case: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
     check "file.in a $case: the text stays in file.out" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/file.out")"
-    check "file.in a $case: discrepancies" "Discrepancies found as shown. Search file T.prg" "$(at 20 14 79)"
+    check "file.in a $case: discrepancies" "Discrepancies found as shown. Search file T.PRG" "$(at 20 14 79)"
     check "file.in a $case: both header fields stay empty" "|" "$(header_fields | tr -d ' ')"
 done
 [ $mknod_ok = yes ] || echo "note: mknod refused; the device file.in case is not run"

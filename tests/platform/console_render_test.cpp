@@ -413,6 +413,7 @@ struct setup_case {
     const char* no_color;
     const char* codeset;
     bool output, keyboard, utf8, colour;
+    bool screen_at_waits;
 };
 
 void PrintTo(const setup_case& c, std::ostream* os) {
@@ -429,28 +430,70 @@ TEST_P(ConsoleTerminalSetup, Decides) {
     EXPECT_EQ(setup.keyboard, c.keyboard);
     EXPECT_EQ(setup.style.utf8, c.utf8);
     EXPECT_EQ(setup.style.colour, c.colour);
+    EXPECT_EQ(setup.screen_at_waits, c.screen_at_waits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleTerminalSetup,
     ::testing::Values(
-        setup_case{"tty", true, true, "xterm", nullptr, "UTF-8", true, true, true, true},
-        setup_case{"output_piped", false, true, "xterm", nullptr, "UTF-8", false, false, true,
+        setup_case{"tty", true, true, "xterm", nullptr, "UTF-8", true, true, true, true, false},
+        // Headless, but the keys come from a terminal: the screen is printed
+        // before each key wait.
+        setup_case{"output_piped", false, true, "xterm", nullptr, "UTF-8", false, false, true, true,
                    true},
-        setup_case{"input_piped", true, false, "xterm", nullptr, "UTF-8", true, false, true, true},
-        setup_case{"term_unset", true, true, nullptr, nullptr, "UTF-8", false, false, true, true},
-        setup_case{"term_empty", true, true, "", nullptr, "UTF-8", false, false, true, true},
-        setup_case{"term_dumb", true, true, "dumb", nullptr, "UTF-8", false, false, true, true},
-        setup_case{"no_color_empty", true, true, "xterm", "", "UTF-8", true, true, true, true},
-        setup_case{"no_color_set", true, true, "xterm", "1", "UTF-8", true, true, true, false},
+        setup_case{"both_piped", false, false, "xterm", nullptr, "UTF-8", false, false, true, true,
+                   false},
+        setup_case{"input_piped", true, false, "xterm", nullptr, "UTF-8", true, false, true, true,
+                   false},
+        setup_case{"term_unset", true, true, nullptr, nullptr, "UTF-8", false, false, true, true,
+                   true},
+        setup_case{"term_empty", true, true, "", nullptr, "UTF-8", false, false, true, true, true},
+        setup_case{"dumb_input_piped", true, false, "dumb", nullptr, "UTF-8", false, false, true,
+                   true, false},
+        setup_case{"dumb_output_piped", false, true, "dumb", nullptr, "UTF-8", false, false, true,
+                   true, true},
+        setup_case{"term_dumb", true, true, "dumb", nullptr, "UTF-8", false, false, true, true,
+                   true},
+        setup_case{"no_color_empty", true, true, "xterm", "", "UTF-8", true, true, true, true,
+                   false},
+        setup_case{"no_color_set", true, true, "xterm", "1", "UTF-8", true, true, true, false,
+                   false},
         setup_case{"ascii_locale", true, true, "xterm", nullptr, "ANSI_X3.4-1968", true, true,
-                   false, true},
+                   false, true, false},
         setup_case{"latin1_locale", true, true, "xterm", nullptr, "ISO-8859-1", true, true, false,
-                   true},
-        setup_case{"utf8_lower", true, true, "screen", nullptr, "utf8", true, true, true, true},
+                   true, false},
+        setup_case{"utf8_lower", true, true, "screen", nullptr, "utf8", true, true, true, true,
+                   false},
         setup_case{"no_codeset", true, true, "tmux-256color", nullptr, nullptr, true, true, false,
-                   true}),
+                   true, false}),
     [](const ::testing::TestParamInfo<setup_case>& info) { return info.param.what; });
+
+// ---- The notice of a small window ----------------------------------------------------
+
+struct notice_case {
+    int columns, rows;
+    std::string notice;
+};
+
+TEST(ConsoleWindowNotice, SaysTheSizeAndFitsTheWindow) {
+    const notice_case cases[] = {
+        {80, 25, ""},
+        {200, 60, ""},
+        {40, 12, "Vorn needs 80 x 25; this window is 40 x 12"}, // wraps onto a second row
+        {79, 25, "Vorn needs 80 x 25; this window is 79 x 25"},
+        {80, 24, "Vorn needs 80 x 25; this window is 80 x 24"},
+        {300, 3, "Vorn needs 80 x 25; this window is 300 x 3"},
+        {42, 1, "Vorn needs 80 x 25; this window is 42 x 1"}, // 41 cells: all of it
+        {40, 1, "Vorn needs 80 x 25; this window is 40 x "},  // cut to the 40 cells
+        {10, 2, "Vorn needs 80 x 25; "},
+        {1, 1, "V"},
+        {0, 0, ""}, // no cell at all: nothing to write
+    };
+    for (const notice_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        EXPECT_EQ(window_notice(c.columns, c.rows), c.notice);
+    }
+}
 
 // ---- Code page 437 -------------------------------------------------------------------
 

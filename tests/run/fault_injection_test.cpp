@@ -75,7 +75,7 @@ TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
     EXPECT_EQ(dir.read("file.in"), "from an earlier run");
     EXPECT_EQ(listing(), c.left);
     EXPECT_NE(screen_text(27, 7, 13), "file.in"); // the header fields never filled
-    EXPECT_NE(screen_text(54, 7, 14), "T.prg");
+    EXPECT_NE(screen_text(54, 7, 14), "T.PRG");
     EXPECT_FALSE(on_screen("No discrepancies found."));
     EXPECT_FALSE(on_screen("Discrepancies found as shown."));
 }
@@ -130,6 +130,63 @@ std::string case_name(const ::testing::TestParamInfo<fatal_case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FatalFailure, ::testing::ValuesIn(fatal_cases), case_name);
+
+// ---- file.out that cannot be made durable --------------------------------------------
+
+// The last steps that put file.out on the disk: the fsync before the swap,
+// the flush behind the writes of a source past its first few MiB, and the
+// close after every byte went out. The first two are the fatal write error;
+// the close is caught and reported. In every row the source keeps its name
+// and bytes, and no file.in appears.
+struct durability_case {
+    const char* what;
+    host_call call;
+    std::string source;
+    int exit_code;
+    std::string report;
+};
+
+void PrintTo(const durability_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FileOutDurability : public ::testing::TestWithParam<durability_case> {};
+
+TEST_P(FileOutDurability, TheSourceStaysWhole) {
+    const auto& c = GetParam();
+    scratch_dir dir;
+    dir.write("T.PRG", c.source);
+    fail_host_call(c.call, "file.out", EIO);
+    EXPECT_EQ(run_whole({"T"}), c.exit_code);
+    // The fatal error stands on the screen; the caught close failure lies
+    // under the discrepancy lines there and is told on standard error.
+    if (c.exit_code != 0) {
+        EXPECT_TRUE(on_screen(c.report)) << "no \"" << c.report << "\" on the screen";
+    } else {
+        EXPECT_EQ(console_reported_lines(), c.report + "\n");
+    }
+    EXPECT_EQ(host_failures_waiting(), 0u); // the failure was met
+    EXPECT_TRUE(dir.read("T.PRG") == c.source) << "the source changed";
+    EXPECT_FALSE(dir.exists("file.in"));
+    EXPECT_TRUE(dir.exists("file.out"));
+    EXPECT_NE(screen_text(27, 7, 13), "file.in");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FileOutDurability,
+    ::testing::Values(durability_case{"the fsync", host_call::sync, source, 101,
+                                      "Runtime error 101 at writing file.out."},
+                      durability_case{"the flush behind the writes", host_call::sync_data,
+                                      source_past_the_first_flush(), 101,
+                                      "Runtime error 101 at writing file.out."},
+                      durability_case{"the close after every byte", host_call::close, source, 0,
+                                      "Cannot close filvar_2"}),
+    [](const ::testing::TestParamInfo<durability_case>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 // A disk that fills up right behind the text leaves file.out with what had
 // reached it, but without the end marker and end characters.
@@ -233,7 +290,7 @@ TEST(FaultInjection, SwapShowsBothHeaderFields) {
     dir.write("T.PRG", source);
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(screen_text(27, 7, 13), "file.in");
-    EXPECT_EQ(screen_text(54, 7, 14), "T.prg");
+    EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
     EXPECT_EQ(screen_text(21, 21, 23), "No discrepancies found.");
 }
 

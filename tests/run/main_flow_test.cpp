@@ -77,7 +77,8 @@ TEST(MainFlow, EmptySourceIsOneLine) {
 
 // The argument TEST resolves to TEST.prg; the source found as TEST.PRG must
 // be replaced under that spelling, on a host that tells case apart and on one
-// that does not.
+// that does not, and the screen names that file, the one the user's next
+// command must name.
 TEST(MainFlow, SourceFoundUnderAnotherSpellingKeepsIt) {
     scratch_dir dir;
     dir.write("TEST.PRG", "x\r\n");
@@ -86,7 +87,7 @@ TEST(MainFlow, SourceFoundUnderAnotherSpellingKeepsIt) {
     // The listing, not a lookup, which finds test.prg on a host that does
     // not tell case apart.
     EXPECT_EQ(directory_listing(), (std::vector<std::string>{"TEST.PRG", "file.in"}));
-    EXPECT_EQ(screen_text(54, 7, 14), "test.prg");
+    EXPECT_EQ(screen_text(54, 7, 14), "TEST.PRG");
 }
 
 TEST(MainFlow, OldFileInIsReplaced) {
@@ -123,7 +124,7 @@ TEST_P(FinishTable, MarksAndResult) {
         EXPECT_EQ(screen_text(55, row, 25).empty(), !marked);
     }
     for (auto [column, row] : c.marks) EXPECT_EQ(console_cell(column, row).ch, '<');
-    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.prg");
+    EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
     EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
     EXPECT_EQ(dir.read("T.PRG"), c.output);
     EXPECT_EQ(dir.read("file.in"), c.source);
@@ -256,6 +257,75 @@ TEST(FinishRun, CloseAndRenameFailures) {
         // Whatever failed, the source's bytes are still there under one of its names.
         EXPECT_EQ(dir.read(c.source_renamed ? "file.in" : "ABCDEFGHIJ.PRG"), "x\r\n");
     }
+}
+
+// ---- The pointer to the marker ------------------------------------------------------
+
+struct pointer_case {
+    const char* what;
+    std::string name;    // the source's name on disk, also the argument
+    std::string source;  // its bytes
+    bool file_in_taken;  // a directory named file.in refuses the swap
+    std::string keys;    // typed at the waits
+    std::string pointer; // what report_line was given
+};
+
+void PrintTo(const pointer_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class MarkerPointer : public ::testing::TestWithParam<pointer_case> {};
+
+// The line named must hold the marker in the file named.
+TEST_P(MarkerPointer, NamesTheFileAndLineOfTheMarker) {
+    const auto& c = GetParam();
+    scratch_dir dir;
+    dir.write(c.name, c.source);
+    if (c.file_in_taken) fs::create_directory("file.in");
+    EXPECT_EQ(run_whole({c.name}, c.keys), 0);
+    // The pointer is the last line reported: finishing failures (the refused
+    // swap) come before it.
+    const std::string reported = console_reported_lines();
+    const std::size_t last = reported.empty() ? 0 : reported.rfind('\n', reported.size() - 2) + 1;
+    EXPECT_EQ(reported.substr(last), c.pointer) << reported;
+    if (c.pointer.empty()) return;
+    const std::string file = c.pointer.substr(0, c.pointer.find(':'));
+    const std::size_t line = std::stoul(c.pointer.substr(file.size() + 1));
+    std::string text = dir.read(file);
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < line; ++k) start = text.find('\n', start) + 1;
+    const std::string marked = text.substr(start, text.find('\n', start) - start);
+    EXPECT_NE(marked.find(marker), std::string::npos) << "line " << line << ": " << marked;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkerPointer,
+    ::testing::Values(pointer_case{"error_in_the_middle", "T.PRG",
+                                   "IF x\r\n? 1\r\nENDDO\r\nENDIF\r\n", false, "",
+                                   "T.PRG:3: structure error at or above this line\n"},
+                      pointer_case{"lone_line_feeds", "T.PRG", "* a\nIF x\nENDDO\n", false, "",
+                                   "T.PRG:3: structure error at or above this line\n"},
+                      // Byte 138 strips to an LF: the output has one line more than the source.
+                      pointer_case{"stripped_byte_splits_a_line", "T.PRG",
+                                   "DO WHILE x\x8aIF y\r\nENDDO\r\n", false, "",
+                                   "T.PRG:3: structure error at or above this line\n"},
+                      pointer_case{"marker_at_the_very_end", "T.PRG", "DO WHILE x\r\n? 1\r\n",
+                                   false, "", "T.PRG:3: structure error at or above this line\n"},
+                      pointer_case{"clean_source", "T.PRG", "IF x\r\nENDIF\r\n", false, "", ""},
+                      pointer_case{"a_tilde_withdraws_the_marker", "T.PRG",
+                                   "x = '~'\r\nIF y\r\nENDDO\r\n", false, "", ""},
+                      pointer_case{"swap_refused", "T.PRG", "IF x\r\nENDDO\r\n", true, "",
+                                   "file.out:2: structure error at or above this line\n"},
+                      pointer_case{"file_name_abort", "T.TXT", "IF x\r\nENDDO\r\n", false, "\nq",
+                                   "file.out:2: structure error at or above this line\n"}),
+    [](const ::testing::TestParamInfo<pointer_case>& info) { return info.param.what; });
+
+TEST(MarkerLine, CountsEveryLineFormatted) {
+    scratch_dir dir;
+    dir.write("T.PRG", "a\r\nb\r\nc\r\n");
+    run_whole({"T"});
+    EXPECT_EQ(run_state.lines_formatted, 4); // the last one holds only the end character
+    EXPECT_EQ(run_state.marker_line, 0);
 }
 
 TEST(FinishRun, FailedDeletionOfFileInIsFatal) {

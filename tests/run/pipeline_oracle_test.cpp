@@ -31,6 +31,7 @@ void expect_nothing_lost(const std::string& source) {
     if (!pipeline_oracle::applies(source)) return;
     EXPECT_EQ(pipeline_oracle::check(source, output, structure_marker), "");
     EXPECT_EQ(output.find('~') != std::string::npos, run_state.struct_error);
+    EXPECT_EQ(run_state.marker_line, pipeline_oracle::marker_line(output, structure_marker));
 }
 
 TEST(PipelineOracle, SeedCorpusKeepsEveryByte) {
@@ -84,6 +85,9 @@ TEST(PipelineOracle, TellsLostAndInventedBytes) {
     EXPECT_FALSE(pipeline_oracle::applies("a\xfe"));                // '~' once stripped
     EXPECT_TRUE(pipeline_oracle::applies("a\x1a~"));                // never read
     EXPECT_EQ(pipeline_oracle::high_bytes_read("\x80\x9a\x80"), 2); // up to the end
+    EXPECT_EQ(pipeline_oracle::marker_line("a\r\nb" + marker + "\r\nc", marker), 2);
+    EXPECT_EQ(pipeline_oracle::marker_line("a\r\nb\r\n" + marker, marker), 3);
+    EXPECT_EQ(pipeline_oracle::marker_line("a\r\nb ~ <\r\n", marker), 0);
 }
 
 } // namespace

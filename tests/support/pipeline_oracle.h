@@ -82,4 +82,17 @@ inline std::string check(std::string_view source, std::string_view output,
            std::to_string(got.size()) + ", source " + std::to_string(want.size()) + ")";
 }
 
+// The line of the output, counted from 1 as an editor counts them (each LF
+// ends one), that holds the structure marker; 0 when there is none. Where the
+// oracle applies, the marker is the only text of the output that starts with
+// its '~'.
+inline long long marker_line(std::string_view output, std::string_view marker) {
+    const auto at = output.find(marker);
+    if (at == std::string_view::npos) return 0;
+    long long line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (output[i] == '\n') ++line;
+    return line;
+}
+
 } // namespace pipeline_oracle

@@ -89,11 +89,16 @@ void write_blanks(counter n) {
     for (counter k = 0; k < n; ++k) file_write_char(run_state.filvar_2, blank);
 }
 
+// The model finds the marker's line by counting the line ends it wrote, not
+// by the number of lines taken: every LF written to file.out ends a line.
+counter lines_ended = 0;
+
 void write_marker_if_due() {
     auto& s = run_state;
     if (s.struct_error && s.mark_allowed) {
         file_write_text(s.filvar_2, structure_marker);
         s.mark_allowed = false;
+        s.marker_line = lines_ended + 1;
     }
 }
 
@@ -104,6 +109,7 @@ void write_characters() {
         const bool line_end = c == line_feed || c == end_of_input;
         if (line_end || c == carriage_return) write_marker_if_due();
         if (c != end_of_input) file_write_char(s.filvar_2, c);
+        if (c == line_feed) ++lines_ended;
         if (c == ';') s.continued = true;
         if (line_end) return;
     }
@@ -260,7 +266,8 @@ std::string state_text() {
         << " endcase " << s.n_endcase << " if " << s.n_if << " endif " << s.n_endif << " text "
         << s.n_text << " endtext " << s.n_endtext << " stripped " << s.n_stripped << "\n"
         << "indent " << s.indent << " level " << s.stack_level << " lead " << s.lead_blanks
-        << " ch " << int{s.ch} << "\n"
+        << " ch " << int{s.ch} << " lines " << s.lines_formatted << " marker line " << s.marker_line
+        << "\n"
         << "flags " << s.skip_line << s.struct_error << s.opens_block << s.case_label << s.else_line
         << s.text_opened << s.in_text << s.count_error << s.bits_stripped << s.continued
         << s.mark_allowed << s.case_misplaced << s.input_ended << s.skipping_blanks << "\n";
@@ -276,6 +283,7 @@ std::string state_text() {
 pipeline_result run_pipeline(std::string_view source, void (*read)(), void (*format)()) {
     console_start_in_memory("");
     init_run_state();
+    lines_ended = 0;
     pipeline_result result;
     fake_source("memory.prg", source);
     fake_sink("memory.out", result.output);
@@ -314,6 +322,7 @@ void reference_read_line() {
 
 void reference_format_line() {
     auto& s = run_state;
+    ++s.lines_formatted;
     s.opens_block = false;
     classify_line();
     if (!s.skip_line) {

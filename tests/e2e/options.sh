@@ -1,0 +1,76 @@
+# `vorn --help` and `vorn --version`: answered on standard output with exit
+# code 0 before anything else, no screen drawn and no file touched. Only that
+# exact first argument is an option; anything else names the source.
+source "$(dirname "$0")/lib.sh"
+
+version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+check "the project has a version" 1 "$([ -n "$version" ] && echo 1)"
+
+# A directory with the files a run would touch, and a file the argument
+# would name if it were taken for a file name; its listing with times.
+prepare() {
+    dir=$(scratch)
+    printf 'IF x\r\n' >"$dir/--help.prg"
+    printf 'IF x\r\n' >"$dir/--version.prg"
+    echo old >"$dir/file.in"
+    echo old >"$dir/file.out"
+    touch -d '2001-01-01 00:00' "$dir"/* "$dir"
+    before=$(listing)
+}
+listing() { (cd "$dir" && ls -lA --time-style=full-iso && stat -c %y .); }
+
+for option in --help --version; do
+    prepare
+    (cd "$dir" && timeout 10 "$VORN" "$option" </dev/null >"$dir/../out" 2>"$dir/../err")
+    check "$option: exit code 0" 0 $?
+    check "$option: nothing on standard error" "" "$(cat "$dir/../err")"
+    check "$option: no file touched" "$before" "$(listing)"
+    check "$option: no screen" 0 "$(grep -c -e 'Press any key' -e '║' "$dir/../out")"
+    cp "$dir/../out" "$SCRATCH_ROOT/$option.out"
+    # Further arguments change nothing.
+    (cd "$dir" && timeout 10 "$VORN" "$option" TEST </dev/null >"$dir/../out2" 2>&1)
+    check "$option with a further argument: the same answer" "$(cat "$SCRATCH_ROOT/$option.out")" "$(cat "$dir/../out2")"
+done
+
+check "--version: the project's version" "vorn $version" "$(cat "$SCRATCH_ROOT/--version.out")"
+
+help=$SCRATCH_ROOT/--help.out
+check "--help: the usage line" "Usage: vorn NAME" "$(head -1 "$help")"
+for text in '".prg" is added' "file.out  receives the reformatted text" \
+    "untouched source is renamed to file.in" "an old file.in is replaced" \
+    "the reformatted text takes its place" "--version" "man vorn"; do
+    check "--help says: $text" 1 "$(grep -cF -- "$text" "$help" | sed 's/^[1-9][0-9]*$/1/')"
+done
+check "--help: fits in 80 columns" 0 "$(awk 'length > 79' "$help" | wc -l)"
+check "--help: plain text" 0 "$(LC_ALL=C tr -d '\n' <"$help" | LC_ALL=C tr -dc '\000-\037\177-\377' | wc -c)"
+
+# ---- On a terminal: no screen, no wait -----------------------------------------------
+# Under script (a pseudo-terminal) with a TERM that draws: the answer comes
+# without a key, and holds no control sequence.
+if command -v script >/dev/null; then
+    prepare
+    typescript=$(scratch)/typescript
+    (cd "$dir" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --help" "$typescript" </dev/null >/dev/null 2>&1)
+    check "on a terminal: --help exits 0 without a key" 0 $?
+    check "on a terminal: no control sequence" 0 "$(LC_ALL=C grep -c $'\e' "$typescript")"
+    check "on a terminal: the usage" 1 "$(grep -c '^Usage: vorn NAME' "$typescript")"
+    check "on a terminal: no file touched" "$before" "$(listing)"
+else
+    fail "script (util-linux) is needed for the terminal case"
+fi
+
+# ---- Anything else is a file name ------------------------------------------------------------
+for argument in --HELP -h --help.prg --versions; do
+    prepare
+    (cd "$dir" && timeout 10 "$VORN" "$argument" </dev/null >"$dir/../out" 2>/dev/null)
+    check "$argument: a run" 1 "$(grep -c 'Press any key\|Cannot assign file\|Total Number of' "$dir/../out" | sed 's/^[1-9][0-9]*$/1/')"
+    check "$argument: no usage" 0 "$(grep -c 'Usage' "$dir/../out")"
+done
+# An argument that only starts with the option after a blank is a file name,
+# the blank included.
+prepare
+printf 'IF x\r\n' >"$dir/ --help.prg"
+(cd "$dir" && timeout 10 "$VORN" " --help" </dev/null >"$dir/../out" 2>/dev/null)
+check "' --help': taken as the name ' --help.prg'" 1 "$(grep -c 'File out:  --help.prg' "$dir/../out")"
+
+finish
