@@ -40,8 +40,6 @@ void append_glyph(std::string& out, unsigned char byte, bool utf8) {
     }
 }
 
-// What the terminal shows right after it was cleared: blanks in its default
-
 bool codeset_is_utf8(const char* codeset) {
     if (codeset == nullptr) return false;
     std::string name;
@@ -113,11 +111,25 @@ void render_screen(std::string& out, const screen_image& screen, screen_image& s
     out += "\x1b[?25h";
 }
 
+// The text as it stands, wrapped by the terminal when the window is
+// narrower; cut only where it would not fit in the window at all.
+std::string window_notice(int columns, int rows) {
+    if (columns >= screen_columns && rows >= screen_rows) return {};
+    std::string notice = "Vorn needs 80 x 25; this window is ";
+    append_number(notice, columns < 0 ? 0 : columns);
+    notice += " x ";
+    append_number(notice, rows < 0 ? 0 : rows);
+    const long room = static_cast<long>(columns < 0 ? 0 : columns) * (rows < 0 ? 0 : rows);
+    if (static_cast<long>(notice.size()) > room) notice.resize(static_cast<std::size_t>(room));
+    return notice;
+}
+
 terminal_setup decide_terminal(bool stdout_tty, bool stdin_tty, const char* term,
                                const char* no_color, const char* codeset) {
     terminal_setup setup;
     setup.output = stdout_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
     setup.keyboard = setup.output && stdin_tty;
+    setup.screen_at_waits = !setup.output && stdin_tty;
     setup.style.utf8 = codeset_is_utf8(codeset);
     setup.style.colour = no_color == nullptr || *no_color == '\0';
     return setup;
