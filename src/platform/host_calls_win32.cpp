@@ -70,7 +70,6 @@ int errno_of(DWORD error) {
     case ERROR_INVALID_PARAMETER:
         return EINVAL;
     case ERROR_INVALID_DRIVE:
-    case ERROR_NOT_READY:
         return ENODEV;
     case ERROR_NOT_SAME_DEVICE:
         return EXDEV;
@@ -87,6 +86,7 @@ int errno_of(DWORD error) {
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY: // a drive gone in the middle of a read, say
         return EIO;
     default:
         return EFAULT; // no number of its own: 31, a general failure
@@ -236,9 +236,14 @@ int win32_stored_name(const char* path, std::string& name) {
 }
 
 // The entry itself goes, opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a
-// link, never what it leads to.
+// link, never what it leads to. A read-only file goes too, as a POSIX unlink
+// takes it: the attribute is taken off first.
 int win32_unlink(const char* path) {
     const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesW(name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     return with_sharing_retries([&] {
         const HANDLE entry =
             CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,

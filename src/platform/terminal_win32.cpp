@@ -24,9 +24,13 @@
 namespace {
 
 constexpr DWORD vt_output = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-// The keyboard's modes for a key wait: every key as an event of its own, no
-// echo, no line editing, Ctrl-C as a key; a resize as an event.
+// The keyboard's modes: the user's own (saved at the start and put back on
+// every way out); quiet while the run works (no echo, so that keys typed
+// ahead do not land in the frame, but Ctrl-C still a console event); raw for
+// a key wait (every key an event of its own, no line editing, Ctrl-C a key,
+// a resize an event).
 constexpr DWORD line_input = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+enum keyboard_mode_kind : LONG { user_modes = 0, quiet_modes_on = 1, raw_modes_on = 2 };
 constexpr UINT utf8_code_page = 65001;
 // After a close of the window Windows ends the process within 5 s: the run
 // has this long to take the break and restore the console itself.
@@ -36,10 +40,10 @@ constexpr DWORD close_grace_ms = 4000;
 
 // Read by the console control handler, which Windows runs on a thread of its
 // own, hence plain flags.
-volatile LONG modes_saved = 0; // saved_input_mode holds the keyboard's modes
-volatile LONG raw_active = 0;  // the keyboard is in raw mode now
-volatile LONG drawing = 0;     // we draw on the console, whose modes are saved
-volatile LONG redraw_all = 0;  // a resize: draw everything anew
+volatile LONG modes_saved = 0;   // saved_input_mode holds the keyboard's modes
+volatile LONG keyboard_mode = 0; // a keyboard_mode_kind, the one in force
+volatile LONG drawing = 0;       // we draw on the console, whose modes are saved
+volatile LONG redraw_all = 0;    // a resize: draw everything anew
 DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
 UINT saved_code_page = 0;
@@ -65,7 +69,8 @@ bool is_console(HANDLE handle, DWORD& mode) {
 }
 
 // The visible window, not the buffer behind it: what is drawn beyond the
-// window would scroll out of sight.
+// window would scroll out of sight. A console that does not tell is taken
+// for 80 x 25.
 void window_size(int& columns, int& rows) {
     columns = screen_columns;
     rows = screen_rows;
@@ -73,8 +78,10 @@ void window_size(int& columns, int& rows) {
     if (!GetConsoleScreenBufferInfo(screen_handle(), &info)) return;
     const int width = info.srWindow.Right - info.srWindow.Left + 1;
     const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (width > 0 && width < columns) columns = width;
-    if (height > 0 && height < rows) rows = height;
+    if (width > 0 && height > 0) {
+        columns = width;
+        rows = height;
+    }
 }
 
 // Writes all the bytes to the handle. A console takes them as UTF-16, so that
@@ -106,12 +113,26 @@ void write_handle(HANDLE handle, std::string_view bytes) {
     }
 }
 
-// Gives the console back what the run changed: the keyboard's modes, the
+void set_keyboard_mode(keyboard_mode_kind mode) {
+    if (!modes_saved) return;
+    InterlockedExchange(&keyboard_mode, mode);
+    DWORD modes = saved_input_mode;
+    if (mode == quiet_modes_on) modes &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+    if (mode == raw_modes_on)
+        modes = (modes & ~(line_input | ENABLE_VIRTUAL_TERMINAL_INPUT)) | ENABLE_WINDOW_INPUT;
+    SetConsoleMode(keyboard_handle(), modes);
+}
+
+// Gives the console back what the run changed: the keyboard's modes (the keys
+// typed and not read dropped, so that they do not run at the prompt), the
 // attributes and cursor, the output modes and the code page. Called by the
 // main thread at the end, and by the control handler when the main thread
 // does not get there in time.
 void restore_console() {
-    if (InterlockedExchange(&raw_active, 0)) SetConsoleMode(keyboard_handle(), saved_input_mode);
+    if (InterlockedExchange(&keyboard_mode, user_modes) != user_modes) {
+        FlushConsoleInputBuffer(keyboard_handle());
+        SetConsoleMode(keyboard_handle(), saved_input_mode);
+    }
     if (InterlockedExchange(&drawing, 0)) {
         // Attributes reset, the cursor shown below the rows drawn, so that
         // the prompt comes under the final screen.
@@ -354,8 +375,10 @@ void terminal_install_handlers(bool) {
 
 void terminal_open(const terminal_setup& setup) {
     host_style = setup.style;
-    if (setup.keyboard && GetConsoleMode(keyboard_handle(), &saved_input_mode))
+    if (setup.keyboard && GetConsoleMode(keyboard_handle(), &saved_input_mode)) {
         InterlockedExchange(&modes_saved, 1);
+        set_keyboard_mode(quiet_modes_on);
+    }
     GetConsoleMode(screen_handle(), &saved_output_mode);
     saved_code_page = GetConsoleOutputCP();
     InterlockedExchange(&drawing, 1);
@@ -368,6 +391,9 @@ void terminal_open(const terminal_setup& setup) {
     write_handle(screen_handle(), terminal_clear_sequence);
 }
 
+// A window too small for the screen shows only the notice, and the run goes
+// on; once the window is large enough (a resize event wakes a wait and asks
+// for a redraw) the whole screen is drawn afresh.
 void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
     if (!drawing) return;
     int columns = 0;
@@ -387,14 +413,10 @@ bool terminal_redraw_due() {
 }
 
 void terminal_raw_mode(bool on) {
-    if (!modes_saved) return;
     if (on) {
-        InterlockedExchange(&raw_active, 1);
-        SetConsoleMode(keyboard_handle(),
-                       (saved_input_mode & ~(line_input | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-                           ENABLE_WINDOW_INPUT);
-    } else if (InterlockedExchange(&raw_active, 0)) {
-        SetConsoleMode(keyboard_handle(), saved_input_mode);
+        set_keyboard_mode(raw_modes_on);
+    } else if (keyboard_mode == raw_modes_on) {
+        set_keyboard_mode(quiet_modes_on);
     }
 }
 
