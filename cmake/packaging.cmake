@@ -3,7 +3,45 @@
 #   cmake --install build --prefix DIR   DIR/bin/vorn, DIR/share/man/man1/vorn.1
 #   cd build && cpack -G DEB             vorn_VERSION_ARCH.deb, installing under /usr
 #
+# In the Windows build (cmake/mingw-w64-x86_64.cmake):
+#
+#   cd build-windows && cpack            vorn-VERSION-windows-x86_64.zip: a folder
+#                                        of that name with vorn.exe and vorn.txt
+#
 # The binary's own install rule stands in the top-level CMakeLists.txt.
+
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vorn developers")
+
+if(WIN32)
+  # ---- The Windows ZIP --------------------------------------------------------
+  # The manual as plain text for Notepad: groff's ASCII rendering without
+  # overstrikes or escapes, with CR LF line ends.
+  find_program(VORN_GROFF groff)
+  if(NOT VORN_GROFF)
+    message(WARNING "No groff (package groff-base): the ZIP will lack the manual, vorn.txt")
+  endif()
+  set(vorn_manual_text ${CMAKE_BINARY_DIR}/vorn.txt)
+endif()
+if(WIN32 AND VORN_GROFF)
+  add_custom_command(
+    OUTPUT ${vorn_manual_text}
+    COMMAND sh -c "'${VORN_GROFF}' -t -man -Tascii -P-cbou '${PROJECT_SOURCE_DIR}/doc/vorn.1' | sed 's/$/\r/' >'${vorn_manual_text}'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/vorn.1
+    COMMENT "The manual as text (vorn.txt)"
+    VERBATIM)
+  add_custom_target(vorn_manual_text ALL DEPENDS ${vorn_manual_text})
+  install(FILES ${vorn_manual_text} DESTINATION .)
+endif()
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vorn-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 
 include(GNUInstallDirs)
 
@@ -16,9 +54,6 @@ set(VORN_PACKAGE_MAINTAINER "Vorn developers <vorn@localhost>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorn)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Vorn developers")
 set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "structure checker and re-indenter for dBASE, FoxBASE and Clipper PRG files")

@@ -10,20 +10,32 @@
 # the fuzz target replays its seed corpus and fuzzes the line pipeline for a
 # bounded time (fuzz/run.sh).
 #
+# The windows stage cross-builds vorn.exe with mingw-w64
+# (cmake/mingw-w64-x86_64.cmake), runs its unit and end-to-end tests under
+# wine, and compares vorn.exe with the normal build's vorn byte for byte on
+# examples/, the fuzz corpus and a generated 16 MiB source
+# (tools/compare_windows.sh).
+#
 # Every stage runs even when one before it failed; the script fails when any
 # of them did, or when a stage lacks its tool (clang, clang-format,
 # clang-tidy, python3; .ci/run installs them). Settings:
 #   VORN_BUILD_DIR        the normal build (default build)
 #   VORN_CLANG_BUILD_DIR  the build by clang (default build-clang)
 #   VORN_ASAN_BUILD_DIR   the sanitizer build (default build-asan)
+#   VORN_WINDOWS_BUILD_DIR the Windows build (default build-windows), which
+#                         also holds wine's prefix
 #   VORN_FUZZ_SECONDS     how long to fuzz (default 60; 0 only replays the corpus)
 #   VORN_TEST_STAGES      the stages to run, in order (default
-#                         "format includes normal clang tidy sanitizer fuzz")
+#                         "format includes normal clang tidy sanitizer fuzz windows")
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-stages=${VORN_TEST_STAGES:-format includes normal clang tidy sanitizer fuzz}
+stages=${VORN_TEST_STAGES:-format includes normal clang tidy sanitizer fuzz windows}
 clang_build=${VORN_CLANG_BUILD_DIR:-build-clang}
+normal_build=${VORN_BUILD_DIR:-build}
+windows_build=${VORN_WINDOWS_BUILD_DIR:-build-windows}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 
 # A sanitizer report ends the process with a non-zero status, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}
@@ -74,6 +86,36 @@ check_tidy() {
         { grep -v -E '[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$|^clang-tidy(-[0-9]+)? ' || true; }
 }
 
+# The Windows build and its tests under wine. Wine keeps its prefix inside
+# the build folder (without WINEPREFIX it would make ~/.wine) and runs one
+# persistent server for all the runs: started first, then wineboot sets the
+# prefix up with its output sent away (the background services it starts
+# would otherwise hold a captured standard output open), and the server is
+# stopped at the end.
+check_windows() {
+    local status=0
+    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DVORN_WERROR=ON -DVORN_TESTS=ON >/dev/null &&
+        cmake --build "$windows_build" -j "$jobs" || return
+    # The Linux program to compare with, and the generator of the big source.
+    if [ ! -x "$normal_build/vorn" ]; then
+        cmake -S . -B "$normal_build" -DVORN_WERROR=ON -DVORN_SANITIZE=OFF >/dev/null &&
+            cmake --build "$normal_build" -j "$jobs" --target vorn || return
+    fi
+    g++ -std=c++20 -O2 -Ibench bench/gen_prg.cpp bench/prg_source.cpp \
+        -o "$windows_build/vorn_gen_prg" || return
+    WINEPREFIX=$(pwd)/$windows_build/wine-prefix
+    export WINEPREFIX WINEDEBUG=-all
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" -p
+    "$wine" wineboot --init >/dev/null 2>&1
+    ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" || status=1
+    tools/compare_windows.sh "$normal_build/vorn" "$windows_build/vorn-under-emulator" \
+        "$windows_build/vorn_gen_prg" || status=1
+    "$wineserver" -k
+    return $status
+}
+
 # needs NAME TOOL...: true when every TOOL is at hand; otherwise fails stage
 # NAME with the tool it lacks.
 needs() {
@@ -95,7 +137,7 @@ for s in $stages; do
             stage "formatting ($(clang-format --version | grep -o 'version [0-9.]*'))" check_format
         ;;
     includes) needs "include cycles" python3 && stage "include cycles" python3 tools/include_cycles.py ;;
-    normal) stage "normal build" build_and_test "${VORN_BUILD_DIR:-build}" -DVORN_SANITIZE=OFF ;;
+    normal) stage "normal build" build_and_test "$normal_build" -DVORN_SANITIZE=OFF ;;
     clang)
         needs "clang build" clang++ &&
             stage "clang build" build_and_test "$clang_build" -DCMAKE_CXX_COMPILER=clang++ -DVORN_SANITIZE=OFF
@@ -106,6 +148,10 @@ for s in $stages; do
         ;;
     sanitizer) stage "sanitizer build" build_and_test "${VORN_ASAN_BUILD_DIR:-build-asan}" -DVORN_SANITIZE=ON ;;
     fuzz) needs fuzzing clang++ && stage "fuzzing" fuzz/run.sh "${VORN_FUZZ_SECONDS:-60}" ;;
+    windows)
+        needs "windows build" x86_64-w64-mingw32-g++-posix g++ "$wine" "$wineserver" &&
+            stage "windows build (under wine)" check_windows
+        ;;
     *) echo "tools/test.sh: unknown stage $s" >&2; failed+=("$s") ;;
     esac
 done

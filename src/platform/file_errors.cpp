@@ -57,7 +57,9 @@ int host_error_number(int err, io_context context, const std::string& name) {
     case EIO:
         return context == io_context::read ? 100 : context == io_context::write ? 101 : 31;
     case ENOSPC:
+#ifdef EDQUOT // not on Windows
     case EDQUOT:
+#endif
     case EFBIG:
         return 101;
     default:

@@ -31,6 +31,13 @@ std::string join(const std::string& dir, const std::string& base) {
     return dir + "/" + base;
 }
 
+// The existing name as its directory spells it (host_calls.stored_name).
+std::string stored_spelling(const std::string& name) {
+    std::string stored;
+    if (host_calls.stored_name(name.c_str(), stored) != 0 || stored.empty()) return name;
+    return join(dir_part(name), stored);
+}
+
 bool exists(const std::string& name) {
     host_file_info info;
     return host_calls.lstat(name.c_str(), info) == 0;
@@ -93,7 +100,8 @@ bool same_any_case(std::string_view a, std::string_view b) {
 std::string find_any_case(const std::string& name) {
     host_file_info info;
     if (name.empty()) return name;
-    if (const int err = host_calls.lstat(name.c_str(), info); err != ENOENT) return name;
+    if (const int err = host_calls.lstat(name.c_str(), info); err != ENOENT)
+        return err == 0 ? stored_spelling(name) : name;
     const std::string dir = dir_part(name), base = base_part(name);
     if (base.empty()) return name;
     // Of all the spellings of a name, the one in capitals comes first in byte

@@ -16,10 +16,10 @@ const char* dir_for_open(const std::string& dir);
 // True when the two names are equal but for the case of ASCII letters.
 bool same_any_case(std::string_view a, std::string_view b);
 // The entry a name finds when letter case does not matter: the name itself
-// when that spelling exists, else the bytewise first entry of its directory
-// equal to its last component but for case, else the name unchanged. The
-// directory is read only when neither the name nor its spelling in capitals
-// (the bytewise first of all) exists.
+// when that spelling exists (on a host that finds names without regard to
+// case, with its last component as the directory stores it), else the bytewise first entry of its
+// directory equal to its last component but for case, else the name unchanged. The directory is
+// read only when neither the name nor its spelling in capitals (the bytewise first of all) exists.
 std::string find_any_case(const std::string& name);
 
 // Gives the file at source the name target, never replacing a file of that

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using host_fd = int;
 
@@ -47,6 +48,11 @@ struct host_call_table {
     // Calls each(name, context) for every entry of the directory.
     int (*list_directory)(const char* dir, void (*each)(const char* name, void* context),
                           void* context);
+    // The last component of an existing name as its directory spells it. A
+    // host whose names are exact gives the name's own; one that finds names
+    // without regard to case (Windows) the stored spelling, which a file
+    // taking the name's place is to keep.
+    int (*stored_name)(const char* path, std::string& name);
     int (*unlink)(const char* path);
     // A second name for the file (a hard link); fails with EEXIST when the
     // new name is taken.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -58,6 +59,12 @@ int posix_list_directory(const char* dir, void (*each)(const char* name, void* c
     if (d == nullptr) return errno;
     while (const dirent* e = ::readdir(d)) each(e->d_name, context);
     ::closedir(d);
+    return 0;
+}
+
+int posix_stored_name(const char* path, std::string& name) {
+    const char* slash = std::strrchr(path, '/');
+    name = slash == nullptr ? path : slash + 1;
     return 0;
 }
 
@@ -176,6 +183,7 @@ constexpr host_call_table posix_calls = {
     .stat = posix_stat,
     .lstat = posix_lstat,
     .list_directory = posix_list_directory,
+    .stored_name = posix_stored_name,
     .unlink = posix_unlink,
     .link = posix_link,
     .rename_exclusive = posix_rename_exclusive,

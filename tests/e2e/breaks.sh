@@ -4,6 +4,7 @@
 # key on a pipe that stays open ends the run at once with 255, not when the
 # pipe closes, and renames nothing.
 source "$(dirname "$0")/lib.sh"
+posix_only "breaks at a POSIX terminal in tmux and signals to a slowed-down POSIX build"
 
 # wait point | what the run is waiting for when the break comes
 #   intro: the first key, at the introductory screen

@@ -78,17 +78,19 @@ wait "$holder" 2>/dev/null
 check "work files and twins untouched" "$before" "$(snapshot "$dir")"
 
 # At a terminal no key is asked for: the check ends with no input.
-if command -v script >/dev/null; then
-    typescript=$(scratch)/typescript
-    (cd "$dir" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --check TEST" "$typescript" \
-        </dev/null >/dev/null 2>&1)
-    check "at a terminal: ends without a key, exit status 1" 1 $?
-    check "at a terminal: the headless screen, no control sequence" 0 \
-        "$(LC_ALL=C grep -c $'\e' "$typescript")"
-    check "at a terminal: no intro" 0 "$(grep -c 'Press any key' "$typescript")"
-    check "at a terminal: the folder is as it was" "$before" "$(snapshot "$dir")"
-else
-    fail "script (util-linux) is needed for the terminal case"
+if on_posix "a pseudo-terminal is a POSIX terminal"; then
+    if command -v script >/dev/null; then
+        typescript=$(scratch)/typescript
+        (cd "$dir" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --check TEST" "$typescript" \
+            </dev/null >/dev/null 2>&1)
+        check "at a terminal: ends without a key, exit status 1" 1 $?
+        check "at a terminal: the headless screen, no control sequence" 0 \
+            "$(LC_ALL=C grep -c $'\e' "$typescript")"
+        check "at a terminal: no intro" 0 "$(grep -c 'Press any key' "$typescript")"
+        check "at a terminal: the folder is as it was" "$before" "$(snapshot "$dir")"
+    else
+        fail "script (util-linux) is needed for the terminal case"
+    fi
 fi
 
 # ---- It agrees with a run ---------------------------------------------------------------

@@ -30,8 +30,15 @@ cases=(
     '2>&-|yes'
     '<&- 2>&-|yes'
     '>&- 2>&-|no'
-    '<&- >&- 2>&-|no'
 )
+# A Windows program that starts without any standard handle gets a console of
+# its own from the system (under wine, one no one types at), so the run waits
+# for its key there: all three closed is a POSIX case.
+if [ "$VORN_E2E_HOST" = posix ]; then
+    cases+=('<&- >&- 2>&-|no')
+else
+    echo "skipped on $VORN_E2E_HOST: <&- >&- 2>&- (a program without handles gets a console)"
+fi
 for entry in "${cases[@]}"; do
     redirect=${entry%|*}
     screen_seen=${entry#*|}

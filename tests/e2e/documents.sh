@@ -186,7 +186,9 @@ check "... the source unchanged" "$(printf 'x\r\n')" "$(cat "$dir/T.PRG")"
 
 # A file.in that may not be deleted (a sticky folder, another owner) stops
 # the run with error 5 before the swap. Needs root to set the owners up.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+if [ "$VORN_E2E_HOST" != posix ]; then
+    echo "skipped on $VORN_E2E_HOST: owners and a sticky folder are POSIX's"
+elif [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     dir=$(scratch)
     chmod 1777 "$dir"
     printf 'x\r\n' >"$dir/T.PRG"

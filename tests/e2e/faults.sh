@@ -132,62 +132,64 @@ fi
 # ---- Symbolic links --------------------------------------------------------------
 # A link as the source: the link itself becomes file.in, so it still leads to
 # the untouched file it named, and the reformatted text takes the link's name.
-dir=$(scratch)
-mkdir "$dir/real"
-printf '%s' "$SOURCE" >"$dir/real/orig.txt"
-ln -s real/orig.txt "$dir/L.PRG"
-run "$dir" L
-check "link source: exit code 0" 0 "$rc"
-check "link source: the linked file untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/real/orig.txt")"
-check "link source: file.in is the link" real/orig.txt "$(readlink "$dir/file.in")"
-check "link source: the reformatted text under the link's name" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/L.PRG")"
-check "link source: L.PRG is a file now" yes "$([ -f "$dir/L.PRG" ] && [ ! -L "$dir/L.PRG" ] && echo yes)"
-check "link source: result" "No discrepancies found." "$(at 21 21 79)"
-
-# A dangling link cannot be opened: the ordinary failure path.
-dir=$(scratch)
-ln -s nowhere.prg "$dir/N.PRG"
-run "$dir" N
-check "dangling link: exit code 0" 0 "$rc"
-check "dangling link: the message" "Cannot assign file N.prg - exiting Vorn." "$(at 10 14 79)"
-check "dangling link: nothing created" "./N.PRG " "$(listing "$dir")"
-
-# A source that is a link to file.out: creating file.out would empty the
-# source, so it is refused (fatal 5), and the bytes stay.
-dir=$(scratch)
-printf '%s' "$SOURCE" >"$dir/file.out"
-ln -s file.out "$dir/S.PRG"
-run "$dir" S
-check "source linked to file.out: exit code 5" 5 "$rc"
-check "source linked to file.out: the report" 1 "$(grep -c '^Runtime error 005 at creating file.out\.$' "$log")"
-check "source linked to file.out: the bytes stay" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.out")"
-check "source linked to file.out: nothing renamed" "./S.PRG ./file.out " "$(listing "$dir")"
-
-# file.out a link to the source, or a second (hard) link of it: refused the same way.
-for kind in symbolic hard; do
+if on_posix "a link is what the host makes of it: wine shows a Unix link as the file it leads to"; then
     dir=$(scratch)
-    printf '%s' "$SOURCE" >"$dir/T.PRG"
-    if [ $kind = symbolic ]; then ln -s T.PRG "$dir/file.out"; else ln "$dir/T.PRG" "$dir/file.out"; fi
-    run "$dir" T
-    check "file.out a $kind link to the source: exit code 5" 5 "$rc"
-    check "file.out a $kind link to the source: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
-    check "file.out a $kind link to the source: nothing renamed" "./T.PRG ./file.out " "$(listing "$dir")"
-done
+    mkdir "$dir/real"
+    printf '%s' "$SOURCE" >"$dir/real/orig.txt"
+    ln -s real/orig.txt "$dir/L.PRG"
+    run "$dir" L
+    check "link source: exit code 0" 0 "$rc"
+    check "link source: the linked file untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/real/orig.txt")"
+    check "link source: file.in is the link" real/orig.txt "$(readlink "$dir/file.in")"
+    check "link source: the reformatted text under the link's name" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/L.PRG")"
+    check "link source: L.PRG is a file now" yes "$([ -f "$dir/L.PRG" ] && [ ! -L "$dir/L.PRG" ] && echo yes)"
+    check "link source: result" "No discrepancies found." "$(at 21 21 79)"
 
-# file.in a link to the source, or a second (hard) link of it: it is the
-# source itself, so it is not deleted (its bytes would go with it); both
-# renames then fail because the names are taken.
-for kind in symbolic hard; do
+    # A dangling link cannot be opened: the ordinary failure path.
     dir=$(scratch)
-    printf '%s' "$SOURCE" >"$dir/T.PRG"
-    if [ $kind = symbolic ]; then ln -s T.PRG "$dir/file.in"; else ln "$dir/T.PRG" "$dir/file.in"; fi
-    run "$dir" T
-    check "file.in a $kind link to the source: exit code 0" 0 "$rc"
-    check "file.in a $kind link to the source: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
-    check "file.in a $kind link to the source: file.in kept" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.in")"
-    check "file.in a $kind link to the source: the text stays in file.out" \
-        "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/file.out")"
-    check_discrepancy_lines "file.in a $kind link to the source" T.PRG
-done
+    ln -s nowhere.prg "$dir/N.PRG"
+    run "$dir" N
+    check "dangling link: exit code 0" 0 "$rc"
+    check "dangling link: the message" "Cannot assign file N.prg - exiting Vorn." "$(at 10 14 79)"
+    check "dangling link: nothing created" "./N.PRG " "$(listing "$dir")"
+
+    # A source that is a link to file.out: creating file.out would empty the
+    # source, so it is refused (fatal 5), and the bytes stay.
+    dir=$(scratch)
+    printf '%s' "$SOURCE" >"$dir/file.out"
+    ln -s file.out "$dir/S.PRG"
+    run "$dir" S
+    check "source linked to file.out: exit code 5" 5 "$rc"
+    check "source linked to file.out: the report" 1 "$(grep -c '^Runtime error 005 at creating file.out\.$' "$log")"
+    check "source linked to file.out: the bytes stay" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.out")"
+    check "source linked to file.out: nothing renamed" "./S.PRG ./file.out " "$(listing "$dir")"
+
+    # file.out a link to the source, or a second (hard) link of it: refused the same way.
+    for kind in symbolic hard; do
+        dir=$(scratch)
+        printf '%s' "$SOURCE" >"$dir/T.PRG"
+        if [ $kind = symbolic ]; then ln -s T.PRG "$dir/file.out"; else ln "$dir/T.PRG" "$dir/file.out"; fi
+        run "$dir" T
+        check "file.out a $kind link to the source: exit code 5" 5 "$rc"
+        check "file.out a $kind link to the source: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
+        check "file.out a $kind link to the source: nothing renamed" "./T.PRG ./file.out " "$(listing "$dir")"
+    done
+
+    # file.in a link to the source, or a second (hard) link of it: it is the
+    # source itself, so it is not deleted (its bytes would go with it); both
+    # renames then fail because the names are taken.
+    for kind in symbolic hard; do
+        dir=$(scratch)
+        printf '%s' "$SOURCE" >"$dir/T.PRG"
+        if [ $kind = symbolic ]; then ln -s T.PRG "$dir/file.in"; else ln "$dir/T.PRG" "$dir/file.in"; fi
+        run "$dir" T
+        check "file.in a $kind link to the source: exit code 0" 0 "$rc"
+        check "file.in a $kind link to the source: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
+        check "file.in a $kind link to the source: file.in kept" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.in")"
+        check "file.in a $kind link to the source: the text stays in file.out" \
+            "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/file.out")"
+        check_discrepancy_lines "file.in a $kind link to the source" T.PRG
+    done
+fi
 
 finish

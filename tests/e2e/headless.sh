@@ -75,17 +75,27 @@ check "file.out as the source: access denied" 5 $?
 check "file.out as the source: reported" 1 "$(grep -c 'Runtime error 005 at creating file.out.' "$dir/err")"
 check "file.out as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.out")"
 
-# FILE.OUT is another name: file.out is made beside it, and the name test
-# (OUT is no PRG) stops the run before anything is renamed.
-dir=$(scratch)
-printf 'IF x\r\nENDIF\r\n' >"$dir/FILE.OUT"
-(cd "$dir" && "$VORN" FILE.OUT </dev/null >log 2>err)
-check "FILE.OUT as the source: the run ends normally" 0 $?
-check "FILE.OUT as the source: the name test stops it" "Filename corruption - abort" \
-    "$(columns "$(row "$dir/log" 22)" 21 47)"
-check "FILE.OUT as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/FILE.OUT")"
-check "FILE.OUT as the source: the text in a file.out of its own" \
-    "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.out")"
+# FILE.OUT is another name where case counts: file.out is made beside it, and
+# the name test (OUT is no PRG) stops the run before anything is renamed.
+if on_posix "FILE.OUT and file.out are one name where case does not count"; then
+    dir=$(scratch)
+    printf 'IF x\r\nENDIF\r\n' >"$dir/FILE.OUT"
+    (cd "$dir" && "$VORN" FILE.OUT </dev/null >log 2>err)
+    check "FILE.OUT as the source: the run ends normally" 0 $?
+    check "FILE.OUT as the source: the name test stops it" "Filename corruption - abort" \
+        "$(columns "$(row "$dir/log" 22)" 21 47)"
+    check "FILE.OUT as the source: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/FILE.OUT")"
+    check "FILE.OUT as the source: the text in a file.out of its own" \
+        "$(printf 'IF x\r\nENDIF\r\n' | od -c)" "$(od -c <"$dir/file.out")"
+else
+    # Where case does not count, FILE.OUT is file.out: refused as above.
+    dir=$(scratch)
+    printf 'IF x\r\nENDIF\r\n' >"$dir/FILE.OUT"
+    (cd "$dir" && "$VORN" FILE.OUT </dev/null >log 2>err)
+    check "FILE.OUT is file.out: access denied" 5 $?
+    check "FILE.OUT is file.out: its bytes are kept" "$(printf 'IF x\r\nENDIF\r\n' | od -c)" \
+        "$(od -c <"$dir/FILE.OUT")"
+fi
 
 # ---- A source that is file.in itself ---------------------------------------------------------
 # Reached through a path whose first '.' passes the name test. Deleting the

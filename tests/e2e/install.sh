@@ -3,6 +3,7 @@
 # binary works, the man page renders without warnings, and `cpack -G DEB`
 # makes a package holding the same two files under /usr.
 source "$(dirname "$0")/lib.sh"
+posix_only "the POSIX install and its Debian package; Windows has its ZIP"
 
 
 # The program is built at the top of its build tree.

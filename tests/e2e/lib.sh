@@ -52,6 +52,31 @@ columns() {
     printf '%s' "${text:$(($2 - 1)):$(($3 - $2 + 1))}"
 }
 
+# The system the program under test runs on: posix, or windows for a Windows
+# build run under wine (CTest sets it). What only one system does is tested
+# on that one:
+#   posix_only REASON     ends a script on any other host, as a skipped test
+#   windows_only REASON   the same the other way round
+#   on_posix REASON       true on a POSIX host; elsewhere says that the section
+#                         it guards is skipped, and why
+VORN_E2E_HOST=${VORN_E2E_HOST:-posix}
+skip_code=77
+posix_only() {
+    [ "$VORN_E2E_HOST" = posix ] && return 0
+    echo "skipped on $VORN_E2E_HOST: $*"
+    exit $skip_code
+}
+windows_only() {
+    [ "$VORN_E2E_HOST" = windows ] && return 0
+    echo "skipped on $VORN_E2E_HOST: $*"
+    exit $skip_code
+}
+on_posix() {
+    [ "$VORN_E2E_HOST" = posix ] && return 0
+    echo "skipped on $VORN_E2E_HOST: $*"
+    return 1
+}
+
 finish() {
     if [ "$failures" -gt 0 ]; then
         echo "$failures of $checks checks failed" >&2

@@ -47,16 +47,18 @@ check "--help: plain text" 0 "$(LC_ALL=C tr -d '\n' <"$help" | LC_ALL=C tr -dc '
 # ---- On a terminal: no screen, no wait -----------------------------------------------
 # Under script (a pseudo-terminal) with a TERM that draws: the answer comes
 # without a key, and holds no control sequence.
-if command -v script >/dev/null; then
-    prepare
-    typescript=$(scratch)/typescript
-    (cd "$dir" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --help" "$typescript" </dev/null >/dev/null 2>&1)
-    check "on a terminal: --help exits 0 without a key" 0 $?
-    check "on a terminal: no control sequence" 0 "$(LC_ALL=C grep -c $'\e' "$typescript")"
-    check "on a terminal: the usage" 1 "$(grep -c '^Usage: vorn NAME' "$typescript")"
-    check "on a terminal: no file touched" "$before" "$(listing)"
-else
-    fail "script (util-linux) is needed for the terminal case"
+if on_posix "a pseudo-terminal is a POSIX terminal"; then
+    if command -v script >/dev/null; then
+        prepare
+        typescript=$(scratch)/typescript
+        (cd "$dir" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --help" "$typescript" </dev/null >/dev/null 2>&1)
+        check "on a terminal: --help exits 0 without a key" 0 $?
+        check "on a terminal: no control sequence" 0 "$(LC_ALL=C grep -c $'\e' "$typescript")"
+        check "on a terminal: the usage" 1 "$(grep -c '^Usage: vorn NAME' "$typescript")"
+        check "on a terminal: no file touched" "$before" "$(listing)"
+    else
+        fail "script (util-linux) is needed for the terminal case"
+    fi
 fi
 
 # ---- Anything else is a file name ------------------------------------------------------------

@@ -4,6 +4,7 @@
 # after it, as a script would: an interactive shell would reset the modes
 # itself and hide a terminal left raw.
 source "$(dirname "$0")/lib.sh"
+posix_only "POSIX signals and terminal modes; the console host has its own test"
 
 command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
 

@@ -1,6 +1,7 @@
 # Runs of the built program in a real terminal: a tmux pane of 80 x 25, typed
 # at with send-keys and read with capture-pane, as a person would use it.
 source "$(dirname "$0")/lib.sh"
+posix_only "a POSIX terminal in tmux; wine's console redraws its own buffer there"
 
 command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
 

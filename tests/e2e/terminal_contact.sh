@@ -7,6 +7,7 @@
 # Every wait is a bounded poll for what the pane or the files must show, so
 # that a loaded machine only makes the test slower.
 source "$(dirname "$0")/lib.sh"
+posix_only "a POSIX terminal in tmux"
 
 command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
 

@@ -11,6 +11,7 @@
 # error 8; and runs in one folder take turns on its lock, so runs started
 # together give the files of runs one after another.
 source "$(dirname "$0")/lib.sh"
+posix_only "links, FIFOs, sockets, modes and owners of a POSIX file system"
 
 SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
 REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'

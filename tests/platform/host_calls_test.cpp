@@ -4,6 +4,7 @@
 #include "platform/host_calls.h"
 
 #include "platform/console.h"
+#include "platform/file_names.h"
 #include "platform/prg_bytes.h"
 #include "platform/text_file.h"
 #include "support/fake_host.h"
@@ -123,6 +124,50 @@ TEST_F(HostCalls, ASlowReadTakesItsTime) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(host_calls_made(host_call::read, "T.PRG"), 3);
     EXPECT_GE(waited, std::chrono::milliseconds(120));
+}
+
+// A host that finds names without regard to case and stores its own
+// spelling (Windows): the source's name found takes that spelling, so that
+// file.out, renamed to it at the end, keeps the name the user sees.
+int stored_in_title_case(const char* path, std::string& name) {
+    const std::string given = base_part(path);
+    name = same_any_case(given, "test.prg") ? "Test.Prg" : given;
+    return 0;
+}
+
+TEST_F(HostCalls, TheSourceTakesTheSpellingTheHostStores) {
+    dir.write("test.prg", "x");
+    dir.write("other.prg", "y");
+    const host_call_table saved = host_calls;
+    host_calls.stored_name = stored_in_title_case;
+    const std::string found = find_any_case("test.prg");
+    const std::string in_directory = find_any_case("./test.prg");
+    const std::string other = find_any_case("other.prg");
+    const std::string missing = find_any_case("none.prg");
+    host_calls = saved;
+    EXPECT_EQ(found, "Test.Prg");
+    EXPECT_EQ(in_directory, "./Test.Prg");
+    EXPECT_EQ(other, "other.prg");
+    EXPECT_EQ(missing, "none.prg");
+}
+
+// The POSIX host's names are exact: the stored name is the name's own last
+// component, and the lookup keeps the name as given.
+TEST_F(HostCalls, APosixNameIsStoredAsGiven) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the host's own names are not exact on Windows";
+#endif
+    const struct {
+        const char* path;
+        const char* stored;
+    } cases[] = {{"TEST.PRG", "TEST.PRG"}, {"sub/dir/Test.prg", "Test.prg"}, {"/abs", "abs"}};
+    for (const auto& c : cases) {
+        std::string stored;
+        EXPECT_EQ(host_call_defaults.stored_name(c.path, stored), 0) << c.path;
+        EXPECT_EQ(stored, c.stored) << c.path;
+    }
+    dir.write("Test.prg", "x");
+    EXPECT_EQ(find_any_case("Test.prg"), "Test.prg");
 }
 
 } // namespace

@@ -38,7 +38,8 @@ bool on_screen(const std::string& text) {
 // The names in the working directory, in order, separated by blanks.
 std::string listing() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;

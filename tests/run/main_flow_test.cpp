@@ -20,7 +20,8 @@ const std::string two_ends = "\x1a\x1a";
 
 std::vector<std::string> directory_listing() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -74,15 +75,18 @@ TEST(MainFlow, EmptySourceIsOneLine) {
     EXPECT_EQ(dir.read("file.in"), "");
 }
 
-// The argument TEST resolves to TEST.prg; on a host that tells case apart
-// the source found as TEST.PRG must be replaced under that spelling, and the
-// screen names that file, the one the user's next command must name.
+// The argument TEST resolves to TEST.prg; the source found as TEST.PRG must
+// be replaced under that spelling, on a host that tells case apart and on one
+// that does not, and the screen names that file, the one the user's next
+// command must name.
 TEST(MainFlow, SourceFoundUnderAnotherSpellingKeepsIt) {
     scratch_dir dir;
     dir.write("TEST.PRG", "x\r\n");
     EXPECT_EQ(run_whole({"test"}), 0);
     EXPECT_EQ(dir.read("TEST.PRG"), "x\r\n" + two_ends);
-    EXPECT_FALSE(dir.exists("test.prg"));
+    // The listing, not a lookup, which finds test.prg on a host that does
+    // not tell case apart.
+    EXPECT_EQ(directory_listing(), (std::vector<std::string>{"TEST.PRG", "file.in"}));
     EXPECT_EQ(screen_text(54, 7, 14), "TEST.PRG");
 }
 

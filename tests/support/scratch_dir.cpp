@@ -1,19 +1,29 @@
 #include "support/scratch_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <unistd.h>
+#include <string>
 
 namespace fs = std::filesystem;
 
+// A directory of a new name of its own: create_directory tells whether it
+// made the directory or found it there (from another test running at once).
 scratch_dir::scratch_dir() : previous(fs::current_path().string()) {
-    std::string pattern = (fs::temp_directory_path() / "vorn-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-    fs::current_path(path);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("vorn-test-" + std::to_string(random() % 1000000000));
+        if (fs::create_directory(candidate)) {
+            path = candidate.string();
+            fs::current_path(path);
+            return;
+        }
+    }
+    throw std::runtime_error("no scratch directory could be made");
 }
 
 scratch_dir::~scratch_dir() {
