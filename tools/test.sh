@@ -109,7 +109,11 @@ check_windows() {
     mkdir -p "$WINEPREFIX"
     "$wineserver" -p
     "$wine" wineboot --init >/dev/null 2>&1
-    ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" || status=1
+    # Under wine on a loaded machine a process now and then fails to start
+    # (exit status 1, nothing run, seen once in a full stage): a test that
+    # fails is run once more, and fails the stage when it fails again.
+    ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" --repeat until-pass:2 ||
+        status=1
     tools/compare_windows.sh "$normal_build/vorn" "$windows_build/vorn-under-emulator" \
         "$windows_build/vorn_gen_prg" || status=1
     "$wineserver" -k
