@@ -8,6 +8,7 @@
 #include "platform/prg_bytes.h"
 #include "platform/text_file.h"
 #include "support/fake_host.h"
+#include "support/pipeline.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,12 @@
 
 namespace {
 
-struct exit_called {
-    int code;
-};
-
-[[noreturn]] void throwing_hook(int code) {
-    throw exit_called{code};
-}
-
+// The exit code of an operation that should end the run; -1 when it did not.
 template <class Operation> int exit_code_of(Operation&& operation) {
     try {
         operation();
-    } catch (const exit_called& e) {
-        return e.code;
+    } catch (const run_ended& e) {
+        return e.exit_code;
     }
     return -1;
 }
@@ -42,7 +36,7 @@ class HostCalls : public ::testing::Test {
 
     void SetUp() override {
         console_start_in_memory("");
-        set_exit_hook(throwing_hook);
+        install_throwing_exit_hook();
         clear_host_failures();
         (void)last_io_error();
     }
