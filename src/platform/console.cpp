@@ -20,6 +20,7 @@
 #include <time.h>
 
 volatile std::sig_atomic_t console_break_flag = 0;
+volatile std::sig_atomic_t console_breaks_held = 0;
 
 console_state the_console;
 
@@ -79,6 +80,7 @@ void draw_now() {
 
 void take_break() {
     console_state& s = con();
+    if (console_breaks_held) return; // kept for the end of the hold
     console_break_flag = 0;
     if (s.taking_break) return;
     s.taking_break = true;
@@ -258,12 +260,18 @@ void console_finish() {
     } else if (s.output == output_kind::headless) {
         terminal_write_all(1, console_dump());
     }
+    if (s.output != output_kind::memory) terminal_write_all(2, s.after_run);
+    s.after_run.clear();
     s.output = output_kind::memory;
 }
 
 void console_poll() {
     if (console_break_flag) take_break();
     draw_if_due();
+}
+
+void console_show_now() {
+    draw_now();
 }
 
 void report_line(std::string_view line) {
@@ -277,8 +285,33 @@ void report_line(std::string_view line) {
     }
 }
 
-void write_standard_output(std::string_view text) {
-    terminal_write_all(1, text);
+void report_after_run(std::string_view line) {
+    console_state& s = con();
+    std::string text(line);
+    text += '\n';
+    if (s.output == output_kind::memory) {
+        s.reported += text;
+    } else {
+        s.after_run += text;
+    }
+}
+
+int write_standard_output(std::string_view text) {
+    return terminal_write_all(1, text);
+}
+
+void write_standard_error(std::string_view text) {
+    terminal_write_all(2, text);
+}
+
+// ---- Breaks held back ---------------------------------------------------------
+
+void console_hold_breaks(bool hold) {
+    console_breaks_held = hold ? 1 : 0;
+}
+
+void console_drop_break() {
+    console_break_flag = 0;
 }
 
 // ---- Test seams ------------------------------------------------------------
@@ -303,7 +336,9 @@ void console_start_in_memory(std::string_view keys) {
     s.taking_break = false;
     s.ops_left = check_interval;
     console_break_flag = 0;
+    console_breaks_held = 0;
     s.reported.clear();
+    s.after_run.clear();
     reset_keyboard(keyboard_kind::memory, keys);
     at_exit_run(console_finish, finish_order::last);
 }

@@ -56,14 +56,33 @@ void console_finish();
 // Cheap enough to call often: acts on a pending break request and redraws the
 // terminal when a redraw is due.
 void console_poll();
+// Draws the screen on the terminal now, before a wait that is no key wait.
+void console_show_now();
 // A line for whoever reads a headless run's log (a script, an editor's error
 // list): written with a line feed to standard error when the run is headless,
 // where no one sees the screen until the end; nothing on a terminal, whose
 // screen already shows it.
 void report_line(std::string_view line);
+// A line for standard error once the run has ended and the terminal is the
+// user's again (in every kind of run, after the final screen): what the
+// screen has no place for. Kept in the order given.
+void report_after_run(std::string_view line);
 // Text for standard output before the console has started (the answers to
-// --help and --version): written as it stands, at once.
-void write_standard_output(std::string_view text);
+// --help and --version): written as it stands, at once. 0, or the errno of
+// the write that failed (a full disk, a closed pipe).
+int write_standard_output(std::string_view text);
+// The same for standard error.
+void write_standard_error(std::string_view text);
+
+// ---- Breaks held back ---------------------------------------------------------
+
+// While held, a break request (Ctrl-C) is kept and not taken: from the last
+// write of file.out to the end of the swap, so that what the screen and the
+// exit status say of the swap is what was done. Released, a break that came
+// meanwhile is taken at the next output or key read, unless dropped first.
+void console_hold_breaks(bool hold);
+// Forgets a break request that has not been taken.
+void console_drop_break();
 
 // ---- Test seams ------------------------------------------------------------
 

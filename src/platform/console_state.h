@@ -48,7 +48,8 @@ struct console_state {
     std::string line;      // the keyboard line being handed out
     std::size_t line_next = 0;
 
-    std::string reported; // memory: the lines report_line was given
+    std::string reported;  // memory: the lines report_line and report_after_run were given
+    std::string after_run; // the lines of report_after_run, for the end of the run
 
     console_state() { blank(attr_light_grey_on_black); }
     void blank(unsigned char attribute) {

@@ -25,10 +25,17 @@ std::string upper_case(std::string name) {
     return name;
 }
 
+// Where the last component of the name starts: after its last separator, or
+// after its drive.
+std::size_t base_start(const std::string& name) {
+    std::size_t start = host_drive_length(name);
+    for (std::size_t i = start; i < name.size(); ++i)
+        if (host_path_separator(name[i])) start = i + 1;
+    return start;
+}
+
 std::string join(const std::string& dir, const std::string& base) {
-    if (dir.empty()) return base;
-    if (dir == "/") return "/" + base;
-    return dir + "/" + base;
+    return dir + base;
 }
 
 // The existing name as its directory spells it (host_calls.stored_name).
@@ -61,33 +68,37 @@ void consider_entry(const char* name, void* context) {
 
 bool same_directory(const std::string& a, const std::string& b) {
     host_file_info ia, ib;
-    return host_calls.stat(dir_for_open(a), ia) == 0 && host_calls.stat(dir_for_open(b), ib) == 0 &&
-           ia.device == ib.device && ia.inode == ib.inode;
+    return host_calls.stat(dir_for_open(a).c_str(), ia) == 0 &&
+           host_calls.stat(dir_for_open(b).c_str(), ib) == 0 && ia.device == ib.device &&
+           ia.inode == ib.inode;
 }
 
-void sync_directory(const std::string& dir) {
+// 0, or the errno of the open or the sync that failed. A file system that
+// cannot sync a directory (EINVAL) keeps its entries as it keeps them.
+int sync_directory(const std::string& dir) {
     host_fd fd = -1;
-    if (host_calls.open_directory(dir_for_open(dir), fd) != 0) return;
-    (void)host_calls.sync(fd);
+    if (const int err = host_calls.open_directory(dir_for_open(dir).c_str(), fd); err != 0)
+        return err;
+    int err = host_calls.sync(fd);
+    if (err == EINVAL) err = 0;
     (void)host_calls.close(fd);
+    return err;
 }
 
 } // namespace
 
 std::string dir_part(const std::string& name) {
-    auto slash = name.rfind('/');
-    if (slash == std::string::npos) return "";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
+    return name.substr(0, base_start(name));
 }
 
 std::string base_part(const std::string& name) {
-    auto slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    return name.substr(base_start(name));
 }
 
-const char* dir_for_open(const std::string& dir) {
-    return dir.empty() ? "." : dir.c_str();
+std::string dir_for_open(const std::string& dir) {
+    if (dir.empty()) return ".";
+    if (dir.size() == host_drive_length(dir)) return dir + "."; // "C:": that drive's own folder
+    return dir;
 }
 
 bool same_any_case(std::string_view a, std::string_view b) {
@@ -112,7 +123,8 @@ std::string find_any_case(const std::string& name) {
     if (exists(capitals)) return capitals;
     case_blind_match match;
     match.base = base;
-    if (host_calls.list_directory(dir_for_open(dir), consider_entry, &match) != 0) return name;
+    if (host_calls.list_directory(dir_for_open(dir).c_str(), consider_entry, &match) != 0)
+        return name;
     return match.found ? join(dir, match.best) : name;
 }
 
@@ -138,7 +150,9 @@ int rename_no_replace(const std::string& source, const std::string& target, bool
     return err;
 }
 
-void sync_directories(const std::string& a, const std::string& b) {
-    sync_directory(dir_part(b));
-    if (!same_directory(dir_part(a), dir_part(b))) sync_directory(dir_part(a));
+int sync_directories(const std::string& a, const std::string& b) {
+    const int err = sync_directory(dir_part(b));
+    if (same_directory(dir_part(a), dir_part(b))) return err;
+    const int other = sync_directory(dir_part(a));
+    return err != 0 ? err : other;
 }

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
-// The directory part of a name, with no trailing '/': "" for the working
-// directory, "/" for the root.
+// The directory part of a name, up to and including its last separator (the
+// host's: '/', and on Windows also '\\' and a drive such as "C:"): "" for the
+// working directory, so that the directory part and the last component
+// together are the name again.
 std::string dir_part(const std::string& name);
 // The last component of a name.
 std::string base_part(const std::string& name);
 // The directory part as the host opens it: "." for the working directory.
-const char* dir_for_open(const std::string& dir);
+std::string dir_for_open(const std::string& dir);
 // True when the two names are equal but for the case of ASCII letters.
 bool same_any_case(std::string_view a, std::string_view b);
 // The entry a name finds when letter case does not matter: the name itself
@@ -28,6 +30,6 @@ std::string find_any_case(const std::string& name);
 // it concerned the source's name rather than the target's.
 int rename_no_replace(const std::string& source, const std::string& target, bool& source_failed);
 // Makes the entries of the directories of both names durable (one sync when
-// they are the same directory); failures are ignored, since the rename they
-// follow has happened.
-void sync_directories(const std::string& a, const std::string& b);
+// they are the same directory): 0, or the errno of the first that failed (a
+// directory that cannot be opened included).
+int sync_directories(const std::string& a, const std::string& b);

@@ -60,6 +60,12 @@ struct host_call_table {
     // Renames without ever replacing: EEXIST when the new name is taken;
     // EINVAL or ENOSYS where the host or its file system cannot do that.
     int (*rename_exclusive)(const char* from, const char* to);
+    // Renames in one step that replaces a file of the new name: at every
+    // moment the new name holds the old file or the renamed one.
+    int (*rename_replace)(const char* from, const char* to);
+    // Swaps the files of two names in one step; ENOSYS, EINVAL or EOPNOTSUPP
+    // where the host or its file system cannot.
+    int (*rename_exchange)(const char* a, const char* b);
 
     // ---- Opening and closing ----
     // Opens for reading without waiting in the open (for a writer of a FIFO,
@@ -85,13 +91,22 @@ struct host_call_table {
     int (*sync)(host_fd fd);
     int (*sync_data)(host_fd fd);
     int (*set_owner)(host_fd fd, std::uint32_t owner, std::uint32_t group);
+    // ENOSYS where the host keeps no permission bits.
     int (*set_mode)(host_fd fd, std::uint32_t mode);
-    // An exclusive advisory lock, waiting for it; EINTR when a signal ended
-    // the wait.
-    int (*lock)(host_fd fd);
+    // Gives the file open at `to` the extended attributes (access control
+    // lists among them) of the one open at `from`, as far as the file system
+    // of `to` keeps them; those it cannot keep, or that the process may not
+    // set, are left out. 0, or the errno of a failure of another kind.
+    int (*copy_attributes)(host_fd from, host_fd to);
+    // An exclusive advisory lock. Waiting for it: EINTR when a signal ended
+    // the wait. Not waiting: EWOULDBLOCK when another process holds it.
+    int (*lock)(host_fd fd, bool wait);
     bool (*is_terminal)(host_fd fd);
 
     // ---- The process ----
+    // The user the process acts as (its effective user id); ENOSYS on a host
+    // without user numbers.
+    int (*process_user)(std::uint32_t& user);
     // Keeps the calling thread (not the main one) out of the signals meant
     // for the main thread.
     void (*quiet_thread)();
@@ -105,6 +120,14 @@ extern host_call_table host_calls;
 // The host's own calls, for a test that wraps them or puts them back.
 extern const host_call_table host_call_defaults;
 
+// How the host writes names: whether the character separates a name's
+// components ('/' on POSIX; '/' and '\\' on Windows), and how many characters
+// at the start of a name are a drive ("C:" on Windows, none on POSIX). Pure:
+// no call to the host.
+bool host_path_separator(char c);
+std::size_t host_drive_length(const std::string& name);
+
+inline constexpr host_fd standard_input = 0;
 inline constexpr host_fd standard_output = 1;
 inline constexpr host_fd standard_error = 2;
 

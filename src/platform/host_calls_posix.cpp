@@ -14,6 +14,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,20 @@ int posix_rename_exclusive(const char* from, const char* to) {
 #endif
 }
 
+int posix_rename_replace(const char* from, const char* to) {
+    return result_of(::rename(from, to));
+}
+
+int posix_rename_exchange(const char* a, const char* b) {
+#ifdef __linux__
+    return result_of(::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE));
+#else
+    (void)a;
+    (void)b;
+    return ENOSYS;
+#endif
+}
+
 int open_with_flags(const char* path, int flags, host_fd& fd, mode_t mode = 0) {
     int opened;
     do opened = ::open(path, flags | O_CLOEXEC, mode);
@@ -105,8 +123,11 @@ int posix_make_blocking(host_fd fd) {
     return result_of(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
 }
 
+// For the user alone at first: the file layer gives it the source's
+// permissions right after, and a file system that refuses them leaves no
+// file that others may read.
 int posix_create_new(const char* path, host_fd& fd) {
-    return open_with_flags(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0666);
+    return open_with_flags(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0600);
 }
 
 int posix_open_directory(const char* path, host_fd& fd) {
@@ -161,8 +182,71 @@ int posix_set_mode(host_fd fd, std::uint32_t mode) {
     return result_of(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
-int posix_lock(host_fd fd) {
-    return result_of(::flock(fd, LOCK_EX));
+#ifdef __linux__
+// An attribute the file system of the copy cannot keep, or one the process
+// may not set (security.* and trusted.* for a user who is not root), is left
+// out, as editors leave it out when they save.
+bool attribute_left_out(int err) {
+    return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM || err == EACCES || err == ENODATA;
+}
+
+// The names of the attributes of fd, each ended by a NUL; 0 or the errno.
+int attribute_names(host_fd fd, std::vector<char>& names) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno;
+        names.resize(static_cast<std::size_t>(size));
+        if (size == 0) return 0;
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno; // ERANGE: one was added meanwhile
+    }
+}
+
+int copy_attribute(host_fd from, host_fd to, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return result_of(::fsetxattr(to, name, value.data(), value.size(), 0));
+}
+#endif
+
+int posix_copy_attributes(host_fd from, host_fd to) {
+#ifdef __linux__
+    std::vector<char> names;
+    if (const int err = attribute_names(from, names); err != 0)
+        return attribute_left_out(err) ? 0 : err;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const int err = copy_attribute(from, to, names.data() + at, value);
+        if (err != 0 && !attribute_left_out(err)) return err;
+    }
+    return 0;
+#else
+    (void)from;
+    (void)to;
+    return 0;
+#endif
+}
+
+int posix_lock(host_fd fd, bool wait) {
+    return result_of(::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)); // EWOULDBLOCK when held
+}
+
+int posix_process_user(std::uint32_t& user) {
+    user = static_cast<std::uint32_t>(::geteuid());
+    return 0;
 }
 
 bool posix_is_terminal(host_fd fd) {
@@ -187,6 +271,8 @@ constexpr host_call_table posix_calls = {
     .unlink = posix_unlink,
     .link = posix_link,
     .rename_exclusive = posix_rename_exclusive,
+    .rename_replace = posix_rename_replace,
+    .rename_exchange = posix_rename_exchange,
     .open_read = posix_open_read,
     .make_blocking = posix_make_blocking,
     .create_new = posix_create_new,
@@ -199,8 +285,10 @@ constexpr host_call_table posix_calls = {
     .sync_data = posix_sync_data,
     .set_owner = posix_set_owner,
     .set_mode = posix_set_mode,
+    .copy_attributes = posix_copy_attributes,
     .lock = posix_lock,
     .is_terminal = posix_is_terminal,
+    .process_user = posix_process_user,
     .quiet_thread = posix_quiet_thread,
     .end_process = posix_end_process,
 };
@@ -209,6 +297,14 @@ constexpr host_call_table posix_calls = {
 
 const host_call_table host_call_defaults = posix_calls;
 host_call_table host_calls = posix_calls;
+
+bool host_path_separator(char c) {
+    return c == '/';
+}
+
+std::size_t host_drive_length(const std::string&) {
+    return 0;
+}
 
 // A write past the process's file-size limit (ulimit -f) then fails with
 // EFBIG, a full disk, instead of ending the process with SIGXFSZ.

@@ -273,6 +273,21 @@ int win32_rename_exclusive(const char* from, const char* to) {
         [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0; });
 }
 
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING replaces the new name's file in
+// one step (on NTFS a rename with ReplaceIfExists).
+int win32_rename_replace(const char* from, const char* to) {
+    const std::wstring source = wide(from), target = wide(to);
+    return with_sharing_retries([&] {
+        return MoveFileExW(source.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+}
+
+// Windows has no rename that swaps two names.
+int win32_rename_exchange(const char*, const char*) {
+    return ENOSYS;
+}
+
 // Opens the name with CreateFileW and puts the handle in a slot.
 int open_slot(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
               bool directory, host_fd& fd) {
@@ -377,12 +392,19 @@ int win32_set_owner(host_fd, std::uint32_t, std::uint32_t) {
 int win32_set_mode(host_fd, std::uint32_t) {
     return ENOSYS;
 }
+// A file's security descriptor stays with its name's directory's defaults.
+int win32_copy_attributes(host_fd, host_fd) {
+    return 0;
+}
+int win32_process_user(std::uint32_t&) {
+    return ENOSYS;
+}
 
 // The mutex of the directory open at fd, waited for in short steps: after
 // each one without it, EINTR lets the file layer look for a break request.
 constexpr DWORD lock_step_ms = 100;
 
-int win32_lock(host_fd fd) {
+int win32_lock(host_fd fd, bool wait) {
     slot* s = slot_of(fd);
     if (s == nullptr) return EBADF;
     if (s->lock == nullptr) {
@@ -394,12 +416,12 @@ int win32_lock(host_fd fd) {
         s->lock = CreateMutexW(nullptr, FALSE, name.c_str());
         if (s->lock == nullptr) return last_errno();
     }
-    switch (WaitForSingleObject(s->lock, lock_step_ms)) {
+    switch (WaitForSingleObject(s->lock, wait ? lock_step_ms : 0)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED: // its holder ended without giving it up
         return 0;
     case WAIT_TIMEOUT:
-        return EINTR;
+        return wait ? EINTR : EWOULDBLOCK;
     default:
         return last_errno();
     }
@@ -426,6 +448,8 @@ constexpr host_call_table win32_calls = {
     .unlink = win32_unlink,
     .link = win32_link,
     .rename_exclusive = win32_rename_exclusive,
+    .rename_replace = win32_rename_replace,
+    .rename_exchange = win32_rename_exchange,
     .open_read = win32_open_read,
     .make_blocking = win32_make_blocking,
     .create_new = win32_create_new,
@@ -438,8 +462,10 @@ constexpr host_call_table win32_calls = {
     .sync_data = win32_sync,
     .set_owner = win32_set_owner,
     .set_mode = win32_set_mode,
+    .copy_attributes = win32_copy_attributes,
     .lock = win32_lock,
     .is_terminal = win32_is_terminal,
+    .process_user = win32_process_user,
     .quiet_thread = win32_quiet_thread,
     .end_process = win32_end_process,
 };
@@ -448,6 +474,17 @@ constexpr host_call_table win32_calls = {
 
 const host_call_table host_call_defaults = win32_calls;
 host_call_table host_calls = win32_calls;
+
+bool host_path_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// "C:" and the like; a UNC name (\\server\share) starts with separators.
+std::size_t host_drive_length(const std::string& name) {
+    const bool letter = name.size() >= 2 &&
+                        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return letter && name[1] == ':' ? 2 : 0;
+}
 
 // Nothing to set up: Windows has no file-size limit signal to turn into a
 // write error.

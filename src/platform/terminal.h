@@ -128,9 +128,13 @@ void terminal_close();
 // -1 when nothing came within timeout_ms (timeout_ms < 0: wait for ever);
 // -2 when a signal interrupted the wait.
 int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms);
-// Writes all the bytes (over partial writes and interruptions).
-void terminal_write_all(int fd, std::string_view bytes);
+// Writes all the bytes (over partial writes and interruptions): 0, or the
+// errno of the write that failed.
+int terminal_write_all(int fd, std::string_view bytes);
 
 // Set by the SIGINT handler and console_request_break; the console takes the
 // break at its next output, key read or console_poll().
 extern volatile std::sig_atomic_t console_break_flag;
+// Set while breaks are held back (console_hold_breaks): a second Ctrl-C then
+// does not end the process either.
+extern volatile std::sig_atomic_t console_breaks_held;

@@ -120,7 +120,7 @@ void restore_from_signal() {
 extern "C" void on_interrupt(int sig) {
     // A second Ctrl-C while the first is still not taken: the program is not
     // reaching the console, so end it here, as the signal would.
-    if (console_break_flag) {
+    if (console_break_flag && !console_breaks_held) {
         restore_from_signal();
         die_by_signal(sig);
     }
@@ -303,7 +303,7 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
     }
 }
 
-void terminal_write_all(int fd, std::string_view bytes) {
+int terminal_write_all(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -317,7 +317,8 @@ void terminal_write_all(int fd, std::string_view bytes) {
             pollfd q{fd, POLLOUT, 0};
             poll(&q, 1, -1);
         } else {
-            return;
+            return n < 0 ? errno : ENOSPC; // a write that takes nothing
         }
     }
+    return 0;
 }

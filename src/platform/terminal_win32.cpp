@@ -15,6 +15,7 @@
 #include "platform/terminal.h"
 #include "platform/utf16.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <io.h>
@@ -86,8 +87,9 @@ void window_size(int& columns, int& rows) {
 
 // Writes all the bytes to the handle. A console takes them as UTF-16, so that
 // what it shows does not depend on its code page.
-void write_handle(HANDLE handle, std::string_view bytes) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+// 0, or the errno of the write that failed (ENOSPC for one that took nothing).
+int write_handle(HANDLE handle, std::string_view bytes) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return EBADF;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         const std::u16string wide = utf16_from_utf8(bytes);
@@ -96,21 +98,26 @@ void write_handle(HANDLE handle, std::string_view bytes) {
         while (left > 0) {
             DWORD wrote = 0;
             const DWORD part = left > 16384 ? 16384 : static_cast<DWORD>(left);
-            if (!WriteConsoleW(handle, units, part, &wrote, nullptr) || wrote == 0) return;
+            if (!WriteConsoleW(handle, units, part, &wrote, nullptr) || wrote == 0) return EIO;
             units += wrote;
             left -= wrote;
         }
-        return;
+        return 0;
     }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         DWORD wrote = 0;
         const DWORD part = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
-        if (!WriteFile(handle, p, part, &wrote, nullptr) || wrote == 0) return;
+        if (!WriteFile(handle, p, part, &wrote, nullptr)) {
+            const DWORD error = GetLastError();
+            return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+        }
+        if (wrote == 0) return ENOSPC;
         p += wrote;
         left -= wrote;
     }
+    return 0;
 }
 
 void set_keyboard_mode(keyboard_mode_kind mode) {
@@ -154,7 +161,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     const bool closing =
         event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
     if (!closing && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (console_break_flag && !closing) {
+    if (console_break_flag && !closing && !console_breaks_held) {
         restore_console();
         ExitProcess(255);
     }
@@ -432,6 +439,6 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
     return read_stream(handle, buffer, size, timeout_ms);
 }
 
-void terminal_write_all(int fd, std::string_view bytes) {
-    write_handle(handle_of(fd), bytes);
+int terminal_write_all(int fd, std::string_view bytes) {
+    return write_handle(handle_of(fd), bytes);
 }

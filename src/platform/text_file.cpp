@@ -110,6 +110,7 @@ void open_with(text_file& file, host_fd fd, file_state state) {
     // always takes the slow path (which reports 104).
     file.next = state == file_state::writing ? file_buffer_size : 0;
     file.data_ended = false;
+    file.permissions_error = 0;
     register_open(file);
 }
 
@@ -160,6 +161,10 @@ void file_assign(text_file& file, std::string_view name) {
 void file_assign_any_case(text_file& file, std::string_view name) {
     file_assign(file, name);
     file.any_case = true;
+}
+
+void set_pending_io_error(int number) {
+    pending_error = number;
 }
 
 int last_io_error() {
@@ -284,9 +289,28 @@ host_fd create_new_file(const std::string& path, const text_file& file) {
     }
 }
 
+// A full disk (or the file-size limit) ends the run with 101: what the run
+// wrote of the file goes, so that the disk is free again at once; the source
+// was never touched. Only the run's own file is removed, found under its name
+// by its identity.
+void remove_written_file(text_file& file) {
+    const std::string name = file.host_name;
+    const bool ours = file.identity_known && file.fd >= 0 && !name.empty();
+    host_file_info info;
+    const bool still_named = ours && host_calls.lstat(name.c_str(), info) == 0 &&
+                             info.device == file.host_device && info.inode == file.host_inode;
+    release(file);
+    if (still_named) (void)host_calls.unlink(name.c_str());
+}
+
+[[noreturn]] void write_failed(text_file& file, int number) {
+    if (number == 101 && !file.discards) remove_written_file(file);
+    fatal(number, "writing", file);
+}
+
 void write_out_or_fail(text_file& file) {
     if (const int err = write_out(file); err != 0)
-        fatal(host_error_number(err, io_context::write, file.name), "writing", file);
+        write_failed(file, host_error_number(err, io_context::write, file.name));
 }
 
 // The checks every write operation starts with: open for writing.
@@ -327,9 +351,13 @@ void file_copy_permissions(text_file& written, const text_file& read) {
     // else the file stays the process's own.
     if (host_calls.set_owner(written.fd, info.owner, info.group) != 0)
         (void)host_calls.set_owner(written.fd, host_same_owner, info.group);
-    // A file system without permission bits: nothing to keep.
-    if (host_calls.set_mode(written.fd, info.mode) != 0) return;
-    written.kept_mode = static_cast<int>(info.mode);
+    if (const int err = host_calls.set_mode(written.fd, info.mode); err == 0) {
+        written.kept_mode = static_cast<int>(info.mode);
+    } else if (err != ENOSYS) {
+        written.permissions_error = host_error_number(err, io_context::other, written.name);
+    }
+    if (const int err = host_calls.copy_attributes(read.fd, written.fd); err != 0)
+        written.permissions_error = host_error_number(err, io_context::other, written.name);
 }
 
 void file_write_flush_and_put(text_file& file, unsigned char byte) {
@@ -377,17 +405,21 @@ bool sync_failed(int err) {
 void flush_to_disk_or_fail(text_file& file) {
     const int err = write_out(file);
     int number = err != 0 ? host_error_number(err, io_context::write, file.name) : 0;
-    // The writes may have cleared set-ID bits given at the start; as at the
-    // start, what cannot be set stays.
-    if (number == 0 && file.kept_mode >= 0)
-        (void)host_calls.set_mode(file.fd, static_cast<std::uint32_t>(file.kept_mode));
+    // The writes may have cleared set-ID bits given at the start; a failure
+    // to give them again is kept as at the start.
+    if (number == 0 && file.kept_mode >= 0) {
+        if (const int err =
+                host_calls.set_mode(file.fd, static_cast<std::uint32_t>(file.kept_mode));
+            err != 0 && file.permissions_error == 0)
+            file.permissions_error = host_error_number(err, io_context::other, file.name);
+    }
     if (const int behind = stop_flush_behind(file.fd); number == 0 && behind != 0)
         number = host_error_number(behind, io_context::write, file.name);
     if (number == 0) {
         if (const int synced = host_calls.sync(file.fd); sync_failed(synced))
             number = host_error_number(synced, io_context::write, file.name);
     }
-    if (number != 0) fatal(number, "writing", file);
+    if (number != 0) write_failed(file, number);
 }
 
 } // namespace

@@ -31,6 +31,9 @@
 inline constexpr std::size_t file_buffer_size = 64 * 1024;
 inline constexpr std::size_t file_name_limit = 79;
 inline constexpr int no_memory_error = 8;
+// The caught failure of a swap whose source's name no longer leads to the
+// file the run read (file_swap).
+inline constexpr int source_changed_error = 254;
 
 enum class file_state : unsigned char { closed, reading, writing };
 
@@ -45,7 +48,11 @@ struct text_file {
     std::size_t next = 0;                    // reading: index of the next byte to hand out
     std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
     bool data_ended = false;                 // reading: the host has no more bytes
-    int kept_mode = -1;    // writing: the permission bits file_copy_permissions gave, or -1
+    int kept_mode = -1; // writing: the permission bits file_copy_permissions gave, or -1
+    // The error number of a failure to give the file the source's
+    // permissions or attributes (file_copy_permissions, file_close); 0 when
+    // none failed. Kept after closing.
+    int permissions_error = 0;
     bool discards = false; // writing: the bytes go nowhere (file_create_discard)
     // The host file (device and inode) the variable opened or created last:
     // kept after closing and renaming, forgotten by file_assign and
@@ -100,11 +107,14 @@ void file_close(text_file& file);
 void file_delete(text_file& file);                            // fatal
 void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();
-// Gives the file open for writing the permission bits of the one open for
-// reading and, where the process may set them, its owner and group. Never
-// fails: what cannot be set stays as created. file_close sets the bits once
-// more after the last write-out, before the flush to the disk: a write by a
-// process without the privilege to keep them clears the set-ID bits.
+// Gives the file open for writing the permission bits and the extended
+// attributes (access control lists among them) of the one open for reading
+// and, where the process may set them, its owner and group. A failure to set
+// the bits or the attributes is kept in permissions_error (a host without
+// permission bits has none to fail); an owner or group the process may not
+// give stays as created. file_close sets the bits once more after the last
+// write-out, before the flush to the disk: a write by a process without the
+// privilege to keep them clears the set-ID bits.
 void file_copy_permissions(text_file& written, const text_file& read);
 // Ends the run with the fatal error of reading the file, as a failed read
 // would: for a reader that cannot hold what it has read (no_memory_error).
@@ -200,13 +210,51 @@ inline void file_write_chars(text_file& file, const unsigned char* bytes, std::s
     }
 }
 
+// ---- The swap (file_swap.cpp) ------------------------------------------------
+
+// True when the name the variable found its file under still leads to that
+// very file (the same device and inode), and not to one that took the name
+// since (an editor that saves by writing a new file and renaming it).
+bool file_still_named(const text_file& read);
+
+// The step of file_swap that failed.
+enum class swap_step : unsigned char {
+    done,    // the swap was made
+    keep,    // the source could not be given its second name: nothing changed
+    changed, // the source's name leads to another file, or none: nothing changed
+    replace, // the written file could not take the source's name: undone
+    undo,    // replace or changed, but the second name could not be taken away again
+    sync,    // made, but the folder's new entries could not be made durable
+};
+
+// Puts the written file in the place of the read one, both closed: the read
+// file first gets the second name keep_name (a hard link, or a copy where the
+// file system has none), then the written file takes the read file's name in
+// one step that replaces it, and only while that name still leads to the
+// file that was read. At every moment the read file's name holds one of the
+// two files; a step that fails undoes the ones before it. Caught: the number
+// of the failure is the pending error (source_changed_error when the name
+// leads elsewhere). The variables take their new names.
+swap_step file_swap(text_file& read, text_file& written, std::string_view keep_name);
+
 // ---- The work files' lock (work_lock.cpp) ------------------------------------
 
-// Takes an exclusive advisory lock on the working directory, where file.out
-// and file.in are made, waiting while another run holds it; a break request
-// during the wait ends the run (255). On a file system that cannot lock, the
-// run goes on without. The kernel drops the lock when the process ends, so a
-// run killed leaves none behind.
+// The exclusive advisory lock on the working directory, where file.out and
+// file.in are made. The kernel drops it when the process ends, so a run
+// killed leaves none behind.
+enum class lock_attempt : unsigned char {
+    locked,         // the lock is held
+    held_elsewhere, // another run holds it: file_lock_work_files waits for it
+    unsupported,    // the folder's file system cannot lock: the run goes on without
+};
+// Tries to take the lock without waiting. A working directory that cannot be
+// opened to lock it (one that may be written but not read) is the fatal
+// "Runtime error 005 at locking the working directory.", as is a lock that
+// fails for another reason than the file system's lack of locks.
+lock_attempt file_try_lock_work_files();
+// Takes the lock, waiting while another run holds it; a break request during
+// the wait ends the run (255). After a try that found it held, that try's
+// wait; otherwise a try first (nothing to wait for when it is unsupported).
 void file_lock_work_files();
 // Gives the lock up; nothing when none is held.
 void file_unlock_work_files();

@@ -6,8 +6,10 @@
 // itself (host_calls.lock), so no lock file is ever left in the user's
 // folder, and it is advisory: only Vorn's runs wait for it. The kernel drops
 // it with the process, however the process ends; the end of the run gives it
-// up once the files' buffers are written out.
+// up once the files' buffers are written out. A first try never waits, so
+// that the run can say what it waits for before it does.
 #include "platform/console.h"
+#include "platform/file_errors.h"
 #include "platform/host_calls.h"
 #include "platform/text_file.h"
 
@@ -16,19 +18,56 @@
 namespace {
 
 host_fd lock_fd = -1; // the working directory, locked; -1 when no lock is held
+host_fd wait_fd = -1; // the working directory, opened by a try that found the lock held
+
+// A file system that cannot lock (NFS without a lock daemon, some FUSE mounts).
+bool locks_unsupported(int err) {
+    return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS;
+}
+
+void hold(host_fd fd) {
+    lock_fd = fd;
+    at_exit_run(file_unlock_work_files, finish_order::first);
+}
 
 } // namespace
 
-void file_lock_work_files() {
+// A folder that cannot be opened (one the user may write but not read, mode
+// 733) cannot be locked: the run stops there, before it writes anything,
+// rather than work unlocked in silence.
+lock_attempt file_try_lock_work_files() {
     file_unlock_work_files();
     host_fd fd = -1;
-    // An unreadable directory: creating file.out will tell.
-    if (host_calls.open_directory(".", fd) != 0) return;
+    if (const int err = host_calls.open_directory(".", fd); err != 0)
+        report_runtime_error(host_error_number(err, io_context::other, "."), "locking",
+                             "the working directory");
+    const int err = host_calls.lock(fd, false);
+    if (err == 0) {
+        hold(fd);
+        return lock_attempt::locked;
+    }
+    if (err == EWOULDBLOCK) {
+        wait_fd = fd;
+        return lock_attempt::held_elsewhere;
+    }
+    (void)host_calls.close(fd);
+    if (locks_unsupported(err)) return lock_attempt::unsupported;
+    report_runtime_error(host_error_number(err, io_context::other, "."), "locking",
+                         "the working directory");
+}
+
+void file_lock_work_files() {
+    host_fd fd = wait_fd;
+    wait_fd = -1;
+    if (fd < 0 && file_try_lock_work_files() != lock_attempt::held_elsewhere) return;
+    if (fd < 0) {
+        fd = wait_fd;
+        wait_fd = -1;
+    }
     for (;;) {
-        const int err = host_calls.lock(fd);
+        const int err = host_calls.lock(fd, true);
         if (err == 0) {
-            lock_fd = fd;
-            at_exit_run(file_unlock_work_files, finish_order::first);
+            hold(fd);
             return;
         }
         if (err != EINTR) break;
@@ -36,13 +75,15 @@ void file_lock_work_files() {
         // the wait with EINTR; console_poll takes the break and ends the run.
         console_poll();
     }
-    // A file system that cannot lock (ENOLCK, EOPNOTSUPP, EINVAL: NFS without
-    // a lock daemon, some FUSE mounts): the run goes on without the lock
-    // rather than refuse to work.
+    // The holder's file system stopped locking meanwhile: as unlocked.
     (void)host_calls.close(fd);
 }
 
 void file_unlock_work_files() {
+    if (wait_fd >= 0) {
+        (void)host_calls.close(wait_fd);
+        wait_fd = -1;
+    }
     if (lock_fd < 0) return;
     (void)host_calls.close(lock_fd); // closing the only descriptor gives the lock up
     lock_fd = -1;

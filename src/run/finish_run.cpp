@@ -99,24 +99,31 @@ void end_output() {
 // The message stands at (21,21), where the discrepancy lines cover it; the
 // log of a headless run gets it as a line of its own, so a script can tell
 // what failed.
-void report_failure(std::string_view message, std::string_view name = {}) {
+void report_failure(const std::string& message, std::string_view name = {}) {
     go_to(screen_pos::message_column, screen_pos::message_row);
     put_text(message);
     put_text(name);
-    report_line(std::string(message) + std::string(name));
+    report_line(message + std::string(name));
     run_state.struct_error = true;
 }
 
-// Returns false when file.out could not be closed. Its bytes reached the disk
-// (a failure to write or flush them ended the run), but a host that refuses
-// the close is not trusted with the swap: file.out then keeps its name.
+// Returns false when file.out could not be closed, or not be given the
+// source's permissions. Its bytes reached the disk (a failure to write or
+// flush them ended the run), but a host that refuses the close is not
+// trusted with the swap, and a file.out that others may read where the
+// source was the user's own must not take its place: file.out then keeps its
+// name.
 bool close_files() {
     auto& s = run_state;
     file_close(s.filvar_1);
     if (last_io_error() != 0) report_failure("Cannot close filvar_1, filename ", s.file_name);
     file_close(s.filvar_2);
-    if (last_io_error() == 0) return true;
-    report_failure("Cannot close filvar_2");
+    if (last_io_error() != 0) {
+        report_failure("Cannot close filvar_2");
+        return false;
+    }
+    if (s.filvar_2.permissions_error == 0) return true;
+    report_failure("Cannot set the permissions of filvar_2");
     return false;
 }
 
@@ -148,31 +155,61 @@ void show_header_field(int column, std::string_view text) {
     set_background(black);
 }
 
-// file.out takes the source's own spelling, so that on a case-sensitive host
-// the reformatted text lands where the source was found (TEST.PRG for the
+void report_source_changed() {
+    report_failure("Not swapped: " + run_state.source_spelling + " changed during the run");
+}
+
+// What the screen says of a swap is what was done: the header fields show
+// the names that changed, the messages the step that failed. file.out takes
+// the source's own spelling, so that on a case-sensitive host the
+// reformatted text lands where the source was found (TEST.PRG for the
 // argument TEST), and the header shows that name: the file the user's next
 // command must name.
-//
-// Both renames come before anything is drawn: a break request is taken at the
-// next screen output, so it can end the run before the swap or after it,
-// never between the two renames. The screen then shows the outcomes in the
-// order of the renames, as if each were drawn at once.
-void swap_files() {
-    auto& s = run_state;
-    file_rename(s.filvar_1, "file.in");
-    const bool source_renamed = last_io_error() == 0;
-    file_rename(s.filvar_2, s.source_spelling);
-    const bool output_renamed = last_io_error() == 0;
-    if (source_renamed) {
+void show_swap(swap_step step) {
+    const auto& s = run_state;
+    switch (step) {
+    case swap_step::done:
+    case swap_step::sync:
         show_header_field(screen_pos::file_in_column, "file.in");
-    } else {
-        report_failure("Cannot rename filvar_1 to file.in");
-    }
-    if (output_renamed) {
         show_header_field(screen_pos::file_out_column, s.source_spelling);
-    } else {
-        report_failure("Cannot rename filvar_2 to ", s.file_name);
+        if (step == swap_step::sync) report_failure("Cannot sync the folder after the swap");
+        return;
+    case swap_step::keep:
+        report_failure("Cannot rename filvar_1 to file.in");
+        return;
+    case swap_step::changed:
+        report_source_changed();
+        return;
+    case swap_step::replace:
+        report_failure("Cannot rename filvar_2 to ", s.source_spelling);
+        return;
+    case swap_step::undo:
+        report_failure("Cannot rename filvar_2 to ", s.source_spelling);
+        report_failure("file.in is left as a second name of ", s.source_spelling);
+        return;
     }
+}
+
+// The swap is made only while the source's name still leads to the file the
+// run read; an old file.in goes only then, since another run's file.in may be
+// the only copy of a source that this run did not read.
+//
+// Breaks are held back from the last write of file.out (end_output) to the
+// end of the swap: a Ctrl-C in the last flush or between the swap's steps
+// cannot end the run with the screen and the exit status telling another
+// story than the files. A break that came meanwhile ends the run now only
+// when nothing was renamed; after a swap the run ends as it would have.
+void replace_source() {
+    auto& s = run_state;
+    if (!file_still_named(s.filvar_1)) {
+        report_source_changed();
+        return;
+    }
+    make_room_for_file_in();
+    const swap_step step = file_swap(s.filvar_1, s.filvar_2, "file.in");
+    last_io_error();
+    show_swap(step);
+    if (step == swap_step::done || step == swap_step::sync) console_drop_break();
 }
 
 void show_result() {
@@ -216,19 +253,20 @@ void finish_run() {
     test_file_name();
     if (run_state.name_corrupt) {
         // Nothing more changes in the folder: the wait for a key holds up no
-        // other run.
+        // other run, and file.out, as written so far, is no longer held open.
+        file_close(run_state.filvar_2);
+        last_io_error();
         file_unlock_work_files();
         report_corrupt_name();
         point_to_marker();
         return;
     }
     end_output();
+    console_hold_breaks(true);
     // An incomplete file.out never bears the source's name; the source then
     // keeps its own. A check swaps nothing.
-    if (close_files() && !run_state.check_only) {
-        make_room_for_file_in();
-        swap_files();
-    }
+    if (close_files() && !run_state.check_only) replace_source();
+    console_hold_breaks(false);
     file_unlock_work_files();
     show_result();
     point_to_marker();

@@ -29,10 +29,28 @@ void report_open_failure() {
 }
 
 // One run at a time makes a folder's work files: a second run in the same
-// folder waits here until the first has swapped its files. The reformatted
-// text is for the source's readers only, from its first byte on.
+// folder waits here, and says so, until the first has swapped its files. A
+// folder whose file system cannot lock is worked in unlocked, which the run
+// says once it has ended.
+void lock_work_files() {
+    switch (file_try_lock_work_files()) {
+    case lock_attempt::locked:
+        return;
+    case lock_attempt::held_elsewhere:
+        show_lock_wait();
+        file_lock_work_files();
+        return;
+    case lock_attempt::unsupported:
+        report_after_run("vorn: the working directory cannot be locked (its file system has no "
+                         "locks); runs in it at the same time are not kept apart");
+        return;
+    }
+}
+
+// The reformatted text is for the source's readers only, from its first
+// byte on.
 void create_output() {
-    file_lock_work_files();
+    lock_work_files();
     file_assign(run_state.filvar_2, "file.out");
     file_create(run_state.filvar_2);
     file_copy_permissions(run_state.filvar_2, run_state.filvar_1);
@@ -99,7 +117,7 @@ void run_vorn() {
 
 int vorn_main(int argc, char** argv) {
     open_standard_descriptors();
-    if (answer_option(argc, argv)) return 0;
+    if (const int answered = answer_option(argc, argv); answered != no_answer) return answered;
     run_state.check_only = check_option(argc, argv);
     if (run_state.check_only) {
         // The name is the argument after --check.

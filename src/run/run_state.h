@@ -131,10 +131,12 @@ extern run_state_record run_state;
 // ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
 
 // `vorn --help` and `vorn --version` (exactly that first argument): the
-// answer goes to standard output and the caller ends with exit code 0,
-// before the console starts and with no file touched. False for any other
-// first argument, which names the source.
-bool answer_option(int argc, char** argv);
+// answer goes to standard output before the console starts and with no file
+// touched, and the caller ends with the exit code returned: 0, or 1 when
+// standard output could not take the answer. no_answer for any other first
+// argument, which names the source.
+inline constexpr int no_answer = -1;
+int answer_option(int argc, char** argv);
 // True when the first argument is exactly --check; the name follows it.
 bool check_option(int argc, char** argv);
 // The text answer_option prints for the argument; empty for a file name.

@@ -3,6 +3,8 @@
 #include "run/run_state.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #ifndef VORN_VERSION
@@ -75,12 +77,19 @@ bool check_option(int argc, char** argv) {
            std::string_view(argv[1]) == "--check";
 }
 
-bool answer_option(int argc, char** argv) {
-    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return false;
+// An answer that cannot be written (a full disk, a closed pipe) is a failure
+// like any other: said on standard error, and exit code 1.
+int answer_option(int argc, char** argv) {
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return no_answer;
     const std::string_view answer = option_answer(argv[1]);
-    if (answer.empty()) return false;
-    write_standard_output(answer);
-    return true;
+    if (answer.empty()) return no_answer;
+    if (const int err = write_standard_output(answer); err != 0) {
+        const std::string message =
+            std::string("vorn: cannot write to standard output: ") + std::strerror(err) + "\n";
+        write_standard_error(message);
+        return 1;
+    }
+    return 0;
 }
 
 // The start value of every field that a run changes, group by group as the

@@ -2,6 +2,7 @@
 #include "screens/intro_screen.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -26,6 +27,11 @@ constexpr std::array<std::string_view, 8> description = {
 };
 
 constexpr std::string_view prompt = "      Press any key to continue.";
+
+constexpr std::string_view lock_wait =
+    "Waiting for another run of Vorn in this folder to finish its files...";
+constexpr int lock_wait_column = 7;
+constexpr int lock_wait_row = 18;
 
 void put_line(std::string_view text) {
     put_text(text);
@@ -54,4 +60,11 @@ void show_intro() {
     put_line("");
     put_text(prompt);
     wait_for_enter();
+}
+
+void show_lock_wait() {
+    go_to(lock_wait_column, lock_wait_row);
+    put_text(lock_wait);
+    console_show_now();
+    report_line(std::string("vorn: ") + std::string(lock_wait));
 }

@@ -32,22 +32,21 @@ check_blocked() {
 }
 
 # ---- file.in is a directory -------------------------------------------------------
-# It is not deleted, so the source cannot take its name, and file.out cannot
-# take the source's name, which the source still bears.
+# It is not deleted, so the source cannot take its name: the swap stops at
+# that first step, and file.out keeps its own.
 dir=$(scratch)
 printf '%s' "$SOURCE" >"$dir/T.PRG"
 mkdir "$dir/file.in"
 run "$dir" T.PRG
 check_blocked "file.in a directory" T.PRG
-check "file.in a directory: both failures on standard error" \
-    "Cannot rename filvar_1 to file.in
-Cannot rename filvar_2 to T.PRG" "$(cat "$err")"
+check "file.in a directory: the failure on standard error" \
+    "Cannot rename filvar_1 to file.in" "$(cat "$err")"
 check "file.in a directory: the source untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
 check "file.in a directory: the text in file.out" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/file.out")"
 
 # ---- The source on another file system ------------------------------------------------
 # file.in and file.out are made in the working directory; a source on
-# another mount cannot be renamed there, nor file.out to it.
+# another mount cannot be given the name file.in there.
 dir=$(scratch)
 mkdir "$dir/sub"
 if mount -t tmpfs -o size=1m vorn-e2e "$dir/sub" 2>/dev/null; then
@@ -55,9 +54,8 @@ if mount -t tmpfs -o size=1m vorn-e2e "$dir/sub" 2>/dev/null; then
     printf '%s' "$SOURCE" >"$dir/sub/TEST.PRG"
     run "$dir" sub/TEST.PRG
     check_blocked "source across a mount" sub/TEST.PRG
-    check "source across a mount: both failures on standard error" \
-        "Cannot rename filvar_1 to file.in
-Cannot rename filvar_2 to sub/TEST.PRG" "$(cat "$err")"
+    check "source across a mount: the failure on standard error" \
+        "Cannot rename filvar_1 to file.in" "$(cat "$err")"
     check "source across a mount: the source untouched" "$(text_bytes "$SOURCE")" \
         "$(bytes "$dir/sub/TEST.PRG")"
     check "source across a mount: nothing else on the mount" "TEST.PRG" "$(ls -A "$dir/sub")"

@@ -245,7 +245,8 @@ for i in $(seq 1 12000); do printf 'IF x = %d\r\ny = 1\r\nENDIF\r\n' "$i"; done 
 
 # check_write_failed WHAT DIR LISTING: the run in DIR on S.PRG (a copy of
 # $expected_source) ended with the fatal write error, and DIR holds LISTING:
-# what it held before, and file.out.
+# what it held before. The incomplete file.out went with the error, so that
+# the disk it filled is free again at once.
 check_write_failed() {
     check "$1: exit status 101" 101 "$rc"
     check "$1: the report on the screen" 1 "$(on_screen 'Runtime error 101 at writing file.out.')"
@@ -269,9 +270,7 @@ for size in small big; do
     err=$out/err
     (cd "$dir" && ulimit -f 16 && timeout 20 "$VORN" S </dev/null >"$log" 2>"$err")
     rc=$?
-    check_write_failed "a $size source past ulimit -f" "$dir" "./S.PRG ./file.out "
-    check "a $size source past ulimit -f: file.out holds what the limit let through" 16384 \
-        "$(stat -c %s "$dir/file.out")"
+    check_write_failed "a $size source past ulimit -f" "$dir" "./S.PRG "
 done
 
 # On a full file system: a tmpfs of its own, filled up after the source is
@@ -293,8 +292,13 @@ if mount -t tmpfs -o size=1m,mode=0755 vorn-full "$full" 2>/dev/null; then
         cp "$expected_source" "$dir/S.PRG"
         dd if=/dev/zero of="$dir/filler" bs=4096 2>/dev/null
         check "a full tmpfs ($size source): nothing left free" 0 "$(df --output=avail "$dir" | tail -1 | tr -d ' ')"
+        # What file.out can take: the filler's last block given back.
+        truncate -s -8192 "$dir/filler"
+        free_before=$(df --output=avail "$dir" | tail -1 | tr -d ' ')
         run "$dir" S
-        check_write_failed "a $size source on a full disk" "$dir" "./S.PRG ./file.out ./filler "
+        check_write_failed "a $size source on a full disk" "$dir" "./S.PRG ./filler "
+        check "a $size source on a full disk: the space file.out took is free again" \
+            "$free_before" "$(df --output=avail "$dir" | tail -1 | tr -d ' ')"
     done
 else
     echo "note: cannot mount a tmpfs (root only); the full-disk cases run under ulimit -f only"

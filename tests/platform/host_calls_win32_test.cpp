@@ -117,16 +117,19 @@ TEST(HostCallsWin32, TheFolderLockHasOneHolder) {
     scratch_dir dir;
     host_fd first = -1;
     ASSERT_EQ(host.open_directory(".", first), 0);
-    ASSERT_EQ(host.lock(first), 0);
+    ASSERT_EQ(host.lock(first, true), 0);
     host_fd second = -1;
     ASSERT_EQ(host.open_directory(dir.path.c_str(), second), 0);
     int while_held = -1;
-    std::thread([&] { while_held = host.lock(second); }).join();
+    std::thread([&] { while_held = host.lock(second, true); }).join();
     EXPECT_EQ(while_held, EINTR);
+    int tried = -1;
+    std::thread([&] { tried = host.lock(second, false); }).join();
+    EXPECT_EQ(tried, EWOULDBLOCK);
     EXPECT_EQ(host.close(first), 0);
     int after = -1;
     std::thread([&] {
-        after = host.lock(second);
+        after = host.lock(second, true);
         (void)host.close(second); // by its holder, who alone can give it up
     }).join();
     EXPECT_EQ(after, 0);

@@ -702,15 +702,17 @@ INSTANTIATE_TEST_SUITE_P(Entries, TextFileCreateOverEntry, ::testing::ValuesIn(o
                              return name;
                          });
 
-TEST_F(TextFileWrite, CreatedFileHasMode0666MinusUmask) {
-    mode_t old = ::umask(022);
+// Until it is given the source's permissions, a new file is the user's
+// alone, whatever the umask would let others have.
+TEST_F(TextFileWrite, CreatedFileIsTheUsersAlone) {
+    mode_t old = ::umask(0);
     file_assign(a, "file.out");
     file_create(a);
     ::umask(old);
     file_close(a);
     struct stat st;
     ASSERT_EQ(::stat("file.out", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(TextFileWrite, WritingAClosedOrReadingVariableIsFatal) {
@@ -743,21 +745,43 @@ TEST_F(TextFileWrite, CreateOverADirectoryIsFatal5) {
     EXPECT_EQ(dir.read("file.out/keep"), "k");
 }
 
-// A write fails where the buffer is written out: the bytes of the buffers
-// before it are kept, those of the failed one are not.
+// A write fails where the buffer is written out. A full disk (101) takes the
+// file away, so that its space is free at once; after another failure the
+// bytes of the buffers before it are kept, those of the failed one are not.
 TEST_F(TextFileWrite, InjectedCreateAndWriteFailuresAreFatal) {
     fail_host_call(host_call::create_new, "FILE.OUT", EMFILE);
     file_assign(a, "file.out");
     EXPECT_EQ(exit_code_of([&] { file_create(a); }), 4);
     EXPECT_FALSE(dir.exists("file.out"));
+    for (const auto& [error, number, left] :
+         {std::tuple{ENOSPC, 101, false}, std::tuple{EBADF, 6, true}}) {
+        SCOPED_TRACE(number);
+        file_create(a);
+        const std::string kept = pattern(file_buffer_size);
+        file_write_text(a, kept);
+        file_write_text(a, pattern(file_buffer_size)); // writes out the first buffer
+        fail_host_call(host_call::write, "file.out", error);
+        EXPECT_EQ(exit_code_of([&] { file_write_text(a, "lost"); }), number);
+        EXPECT_EQ(a.state, file_state::closed); // the end of the run closed it
+        EXPECT_EQ(dir.exists("file.out"), left);
+        if (left) {
+            EXPECT_EQ(dir.read("file.out"), kept);
+        }
+    }
+}
+
+// The file the run removes after a full disk is its own only: another that
+// took the name meanwhile stays.
+TEST_F(TextFileWrite, AFullDiskRemovesOnlyTheRunsOwnFile) {
+    file_assign(a, "file.out");
     file_create(a);
-    const std::string kept = pattern(file_buffer_size);
-    file_write_text(a, kept);
-    file_write_text(a, pattern(file_buffer_size)); // writes out the first buffer
+    file_write_text(a, pattern(file_buffer_size));
+    fs::rename("file.out", "moved.out");
+    dir.write("file.out", "someone else's");
     fail_host_call(host_call::write, "file.out", ENOSPC);
-    EXPECT_EQ(exit_code_of([&] { file_write_text(a, "lost"); }), 101);
-    EXPECT_EQ(a.state, file_state::closed); // the end of the run closed it
-    EXPECT_EQ(dir.read("file.out"), kept);
+    EXPECT_EQ(exit_code_of([&] { file_write_text(a, "x"); }), 101);
+    EXPECT_EQ(dir.read("file.out"), "someone else's");
+    EXPECT_TRUE(dir.exists("moved.out"));
 }
 
 // ---- Refusing to empty the open source ----------------------------------------------
@@ -833,7 +857,7 @@ TEST_F(TextFileDiskFull, WritingPastTheBufferIsFatal101) {
     EXPECT_EQ(console_cursor_column(), 1);
     EXPECT_EQ(console_cursor_row(), 4);
     EXPECT_EQ(a.state, file_state::closed);
-    EXPECT_EQ(size_on_disk("file.out"), 1000u);
+    EXPECT_FALSE(dir.exists("file.out")); // the disk's space is free again
 }
 
 TEST_F(TextFileDiskFull, ReportAlsoOnStandardErrorWhenNotATerminal) {
@@ -866,7 +890,7 @@ TEST_F(TextFileDiskFull, TheLastWriteOutOnCloseIsFatal101) {
     EXPECT_EQ(a.state, file_state::closed);
     EXPECT_EQ(a.fd, -1);
     EXPECT_EQ(a.buffer, nullptr);
-    EXPECT_EQ(dir.read("file.out"), "sho");
+    EXPECT_FALSE(dir.exists("file.out"));
 }
 
 // ---- Closing -------------------------------------------------------------------------

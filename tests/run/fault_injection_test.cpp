@@ -62,7 +62,8 @@ void PrintTo(const fatal_case& c, std::ostream* os) {
 class FatalFailure : public ::testing::TestWithParam<fatal_case> {};
 
 // A fatal failure ends the run at once with its report and number; no file
-// changes its name, and an old file.in stays.
+// changes its name, and an old file.in stays. A failed write of file.out (101)
+// takes the incomplete file.out away.
 TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
     const auto& c = GetParam();
     scratch_dir dir;
@@ -106,18 +107,17 @@ const fatal_case fatal_cases[] = {
     {"reading the source", [] { fail_host_call(host_call::read, "T.prg", EIO); }, 100,
      large_source(), "Runtime error 100 at reading T.prg.", "T.PRG file.in file.out"},
     {"writing file.out", [] { fail_host_call(host_call::write, "file.out", ENOSPC); }, 101,
-     large_source(), "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+     large_source(), "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     {"writing the marker at the end", [] { fill_disk_at("file.out", count_error_only.size()); },
-     101, count_error_only, "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+     101, count_error_only, "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     // A source smaller than the buffer reaches the disk only when file.out is
     // closed; a write-out or flush that fails there is the same fatal error.
     {"the last write-out of file.out", [] { fail_host_call(host_call::write, "file.out", ENOSPC); },
-     101, source, "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+     101, source, "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     {"the fsync of file.out", [] { fail_host_call(host_call::sync, "file.out", EIO); }, 101, source,
-     "Runtime error 101 at writing file.out.", "T.PRG file.in file.out"},
+     "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     {"a flush behind the writes", [] { fail_host_call(host_call::sync_data, "file.out", EIO); },
-     101, source_past_the_first_flush(), "Runtime error 101 at writing file.out.",
-     "T.PRG file.in file.out"},
+     101, source_past_the_first_flush(), "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     {"deleting the old file.in", [] { fail_host_call(host_call::unlink, "file.in", EACCES); }, 5,
      source, "Runtime error 005 at deleting file.in.", "T.PRG file.in file.out"},
 };
@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, FatalFailure, ::testing::ValuesIn(fatal_cases), 
 
 // The last steps that put file.out on the disk: the fsync before the swap,
 // the flush behind the writes of a source past its first few MiB, and the
-// close after every byte went out. The first two are the fatal write error;
-// the close is caught and reported. In every row the source keeps its name
-// and bytes, and no file.in appears.
+// close after every byte went out. The first two are the fatal write error,
+// which removes file.out; the close is caught and reported. In every row the
+// source keeps its name and bytes, and no file.in appears.
 struct durability_case {
     const char* what;
     host_call call;
@@ -168,7 +168,9 @@ TEST_P(FileOutDurability, TheSourceStaysWhole) {
     EXPECT_EQ(host_failures_waiting(), 0u); // the failure was met
     EXPECT_TRUE(dir.read("T.PRG") == c.source) << "the source changed";
     EXPECT_FALSE(dir.exists("file.in"));
-    EXPECT_TRUE(dir.exists("file.out"));
+    // The fatal write error takes the incomplete file.out away; after the
+    // caught close it keeps its name.
+    EXPECT_EQ(dir.exists("file.out"), c.exit_code == 0);
     EXPECT_NE(screen_text(27, 7, 13), "file.in");
 }
 
@@ -188,15 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A disk that fills up right behind the text leaves file.out with what had
-// reached it, but without the end marker and end characters.
-TEST(FaultInjection, FailedMarkerWriteLeavesFileOutIncomplete) {
+// A disk that fills up right behind the text ends the run with 101, and the
+// incomplete file.out goes with it, freeing the disk; the source stays.
+TEST(FaultInjection, FailedMarkerWriteRemovesTheIncompleteFileOut) {
     scratch_dir dir;
     dir.write("T.PRG", count_error_only);
     fill_disk_at("file.out", count_error_only.size());
     EXPECT_EQ(run_whole({"T"}), 101);
-    EXPECT_EQ(dir.read("file.out"), count_error_only);
+    EXPECT_FALSE(dir.exists("file.out"));
     EXPECT_FALSE(dir.exists("file.in"));
+    EXPECT_EQ(dir.read("T.PRG"), count_error_only);
 }
 
 // A failed deletion of file.in comes after both files were closed: file.out
@@ -256,32 +259,50 @@ TEST(FaultInjection, BothRenamesFail) {
     EXPECT_EQ(listing(), "T.PRG file.out");
 }
 
-// Only the second rename fails: the source is already file.in, and the
-// reformatted text stays whole in file.out; the header shows the first.
-TEST(FaultInjection, SecondRenameFailsAfterTheFirst) {
+// The reformatted text cannot take the source's place: the second name
+// given to the source goes again, and the folder is as before the swap, with
+// file.out beside the source.
+TEST(FaultInjection, AFailedReplaceIsUndone) {
     scratch_dir dir;
     dir.write("T.PRG", source);
-    fail_host_call(host_call::link, "file.out", EXDEV);
+    fail_host_call(host_call::rename_exchange, "file.out", EXDEV);
     EXPECT_EQ(run_whole({"T.PRG"}), 0);
-    EXPECT_EQ(dir.read("file.in"), source);
+    EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted);
-    EXPECT_EQ(listing(), "file.in file.out");
-    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(listing(), "T.PRG file.out");
+    EXPECT_EQ(screen_text(27, 7, 13), "");
     EXPECT_EQ(screen_text(54, 7, 14), "");
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
 }
 
-// A break requested while the source is being renamed is taken at the next
-// screen output, which comes only after the second rename: the swap is done
-// whole, and the source is file.in.
-TEST(FaultInjection, BreakDuringTheSwapComesAfterBothRenames) {
-    scratch_dir dir;
-    dir.write("T.PRG", source);
-    after_host_call(host_call::link, "T.PRG", [] { console_request_break(); });
-    EXPECT_EQ(run_whole({"T"}), 255);
-    EXPECT_EQ(dir.read("T.PRG"), reformatted);
-    EXPECT_EQ(dir.read("file.in"), source);
-    EXPECT_EQ(listing(), "T.PRG file.in");
+// A break requested in the middle of the swap is held back to its end: the
+// swap is done whole, the screen shows it, and the run ends as it would
+// have. When the swap is refused instead, the break ends the run with 255
+// once the refusal is shown: nothing was renamed.
+TEST(FaultInjection, ABreakDuringTheSwapWaitsForItsEnd) {
+    {
+        scratch_dir dir;
+        dir.write("T.PRG", source);
+        after_host_call(host_call::link, "T.PRG", [] { console_request_break(); });
+        EXPECT_EQ(run_whole({"T"}), 0);
+        EXPECT_EQ(dir.read("T.PRG"), reformatted);
+        EXPECT_EQ(dir.read("file.in"), source);
+        EXPECT_EQ(listing(), "T.PRG file.in");
+        EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+        EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
+    }
+    clear_host_failures();
+    {
+        scratch_dir dir;
+        dir.write("T.PRG", source);
+        after_host_call(host_call::link, "T.PRG", [] { console_request_break(); });
+        fail_host_call(host_call::rename_exchange, "file.out", EXDEV);
+        EXPECT_EQ(run_whole({"T"}), 255);
+        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.read("T.PRG"), source);
+        EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_2 to T.PRG\n");
+        EXPECT_EQ(screen_text(27, 7, 13), "");
+    }
 }
 
 // The same run without the break: the screen shows both renames.

@@ -36,13 +36,19 @@ TEST(FinishReport, EachFailureIsALineOfTheLog) {
         {"both closes",
          {{host_call::close, "ABCDEFGHIJ.PRG"}, {host_call::close, "file.out"}},
          "Cannot close filvar_1, filename ABCDEFGHIJ.PRG\nCannot close filvar_2\n"},
-        // The source keeps its name, so file.out cannot take it either.
-        {"renaming the source",
+        // The swap stops at the step that failed, and says which.
+        {"keeping the source as file.in",
          {{host_call::link, "ABCDEFGHIJ.PRG"}},
-         "Cannot rename filvar_1 to file.in\nCannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
-        {"renaming file.out",
-         {{host_call::link, "file.out"}},
+         "Cannot rename filvar_1 to file.in\n"},
+        {"putting file.out in the source's place",
+         {{host_call::rename_exchange, "file.out"}},
          "Cannot rename filvar_2 to ABCDEFGHIJ.PRG\n"},
+        {"giving file.out the source's mode",
+         {{host_call::set_mode, "file.out"}},
+         "Cannot set the permissions of filvar_2\n"},
+        {"syncing the folder after the swap",
+         {{host_call::sync, "."}},
+         "Cannot sync the folder after the swap\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -240,8 +240,9 @@ TEST(FinishRun, CloseAndRenameFailures) {
         {"closing the source", host_call::close, "ABCDEFGHIJ.PRG", "J.PRG", true, true},
         // An incomplete file.out must not take the source's place: nothing is renamed.
         {"closing file.out", host_call::close, "file.out", "", false, false},
-        {"renaming the source", host_call::link, "ABCDEFGHIJ.PRG", "", false, false},
-        {"renaming file.out", host_call::link, "file.out", "", true, false},
+        // A step of the swap that fails undoes those before it.
+        {"keeping the source as file.in", host_call::link, "ABCDEFGHIJ.PRG", "", false, false},
+        {"putting file.out in its place", host_call::rename_exchange, "file.out", "", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -235,6 +235,18 @@ int fake_rename_exclusive(const char* from, const char* to) {
     return after_call(host_call::rename_exclusive, file, real.rename_exclusive(from, to));
 }
 
+int fake_rename_replace(const char* from, const char* to) {
+    const std::string file = from;
+    if (const int err = before_call(host_call::rename_replace, file); err != 0) return err;
+    return after_call(host_call::rename_replace, file, real.rename_replace(from, to));
+}
+
+int fake_rename_exchange(const char* a, const char* b) {
+    const std::string file = a;
+    if (const int err = before_call(host_call::rename_exchange, file); err != 0) return err;
+    return after_call(host_call::rename_exchange, file, real.rename_exchange(a, b));
+}
+
 host_fd open_memory_file(const std::string& name, const memory_source* source, std::string* sink) {
     fake_state& s = fake();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -409,10 +421,25 @@ int fake_set_mode(host_fd fd, std::uint32_t mode) {
     return after_call(host_call::set_mode, file, is_memory_fd(fd) ? 0 : real.set_mode(fd, mode));
 }
 
-int fake_lock(host_fd fd) {
+// The file is the one at `to`, which receives the attributes.
+int fake_copy_attributes(host_fd from, host_fd to) {
+    const std::string file = name_of(to);
+    if (const int err = before_call(host_call::copy_attributes, file); err != 0) return err;
+    const bool memory = is_memory_fd(from) || is_memory_fd(to);
+    return after_call(host_call::copy_attributes, file,
+                      memory ? 0 : real.copy_attributes(from, to));
+}
+
+int fake_lock(host_fd fd, bool wait) {
     const std::string file = name_of(fd);
     if (const int err = before_call(host_call::lock, file); err != 0) return err;
-    return after_call(host_call::lock, file, real.lock(fd));
+    return after_call(host_call::lock, file, real.lock(fd, wait));
+}
+
+// The file is "": a test fails every call of it.
+int fake_process_user(std::uint32_t& user) {
+    if (const int err = before_call(host_call::process_user, ""); err != 0) return err;
+    return after_call(host_call::process_user, "", real.process_user(user));
 }
 
 void install() {
@@ -423,6 +450,8 @@ void install() {
         host_calls.unlink = fake_unlink;
         host_calls.link = fake_link;
         host_calls.rename_exclusive = fake_rename_exclusive;
+        host_calls.rename_replace = fake_rename_replace;
+        host_calls.rename_exchange = fake_rename_exchange;
         host_calls.open_read = fake_open_read;
         host_calls.make_blocking = fake_make_blocking;
         host_calls.create_new = fake_create_new;
@@ -435,7 +464,9 @@ void install() {
         host_calls.sync_data = fake_sync_data;
         host_calls.set_owner = fake_set_owner;
         host_calls.set_mode = fake_set_mode;
+        host_calls.copy_attributes = fake_copy_attributes;
         host_calls.lock = fake_lock;
+        host_calls.process_user = fake_process_user;
         return true;
     }();
     (void)installed;

@@ -10,8 +10,8 @@
 //   a string, for a pipeline without a disk;
 // - the end of the process: a hook instead (a test throws from it).
 //
-// The file a call is about is the name it is given (for link and
-// rename_exclusive the first), or for a call on an open file the name that
+// The file a call is about is the name it is given (for link and the
+// renames the first), or for a call on an open file the name that
 // file was opened or created under. A test names it without regard to case;
 // "" names every file. The fake is in place from the start of a program that
 // links it, passing every call through that no test asked for.
@@ -32,6 +32,8 @@ enum class host_call : unsigned char {
     unlink,
     link,
     rename_exclusive,
+    rename_replace,
+    rename_exchange,
     open_read,
     make_blocking,
     create_new,
@@ -44,7 +46,9 @@ enum class host_call : unsigned char {
     sync_data, // the flushes behind the writes
     set_owner,
     set_mode,
+    copy_attributes,
     lock,
+    process_user,
 };
 
 // The call of that entry on the file fails with the errno value once `after`
