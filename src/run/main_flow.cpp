@@ -11,11 +11,18 @@
 namespace {
 
 // Only the source's name is looked up without regard to case, so that the
-// argument TEST finds TEST.PRG.
+// argument TEST finds TEST.PRG. The name found must itself keep to the 14
+// characters of a name: on Windows a short name (CUST~3D4.PRG) finds the file
+// of a longer one, which the swap would otherwise give a name of its own.
 bool open_source() {
-    file_assign_any_case(run_state.filvar_1, run_state.file_name);
-    file_open_read(run_state.filvar_1);
-    return last_io_error() == 0;
+    auto& source = run_state.filvar_1;
+    file_assign_any_case(source, run_state.file_name);
+    file_open_read(source);
+    if (last_io_error() != 0) return false;
+    if (source.host_name.size() <= file_name_max) return true;
+    file_close(source);
+    last_io_error();
+    return false;
 }
 
 // The source could not be opened: say so and touch no file.
