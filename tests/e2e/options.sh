@@ -32,6 +32,18 @@ for option in --help --version; do
     check "$option with a further argument: the same answer" "$(cat "$SCRATCH_ROOT/$option.out")" "$(cat "$dir/../out2")"
 done
 
+# A standard output that cannot take the answer is a failure, not a success.
+if [ -w /dev/full ]; then
+    for option in --help --version; do
+        (cd "$SCRATCH_ROOT" && timeout 10 "$VORN" "$option" </dev/null >/dev/full 2>"$SCRATCH_ROOT/full.err")
+        check "$option to a full standard output: exit code 1" 1 $?
+        check "$option to a full standard output: said on standard error" \
+            "vorn: cannot write to standard output: No space left on device" "$(cat "$SCRATCH_ROOT/full.err")"
+    done
+else
+    echo "note: no /dev/full; the full standard output case is not run"
+fi
+
 check "--version: the project's version" "vorn $version" "$(cat "$SCRATCH_ROOT/--version.out")"
 
 help=$SCRATCH_ROOT/--help.out

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,8 @@ struct fake_state {
     std::map<std::string, memory_source> sources;
     std::map<std::string, std::string*> sinks;
     std::map<host_fd, open_file> files;
+    int calls_until_action = 0; // after_host_calls: calls still to go; 0: none asked for
+    void (*action_after_calls)() = nullptr;
     host_fd next_memory_fd = first_memory_fd;
     std::uint64_t next_inode = 1;
 };
@@ -129,8 +132,17 @@ int before_call(host_call call, const std::string& file) {
     return error;
 }
 
+// The action of after_host_calls when this call is the last it waits for.
+void (*counted_action())() {
+    fake_state& s = fake();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.calls_until_action == 0 || --s.calls_until_action > 0) return nullptr;
+    return std::exchange(s.action_after_calls, nullptr);
+}
+
 // The call's result, once made: the actions after one that succeeded run.
 int after_call(host_call call, const std::string& file, int result) {
+    if (auto* action = counted_action()) action();
     if (result != 0) return result;
     std::vector<void (*)()> due;
     {
@@ -508,6 +520,14 @@ void after_host_call(host_call call, std::string_view file, void (*action)()) {
     s.actions.push_back({call, std::string(file), action});
 }
 
+void after_host_calls(int count, void (*action)()) {
+    install();
+    fake_state& s = fake();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.calls_until_action = count;
+    s.action_after_calls = action;
+}
+
 int host_calls_made(host_call call, std::string_view file) {
     install();
     fake_state& s = fake();
@@ -533,6 +553,8 @@ void clear_host_failures() {
     s.slow.clear();
     s.actions.clear();
     s.counts.clear();
+    s.calls_until_action = 0;
+    s.action_after_calls = nullptr;
 }
 
 // ---- Memory files -------------------------------------------------------------

@@ -64,6 +64,10 @@ void fill_disk_at(std::string_view file, std::size_t bytes);
 void slow_host_call(host_call call, std::string_view file, std::chrono::milliseconds delay);
 // After every call of that entry on the file that succeeded, the action runs.
 void after_host_call(host_call call, std::string_view file, void (*action)());
+// Once `count` more calls of any entry have been made (whatever their file
+// and result), the action runs after the last of them, once: a test that
+// throws from it stops the program there, as a kill would.
+void after_host_calls(int count, void (*action)());
 // The calls of that entry on the file since the last clear_host_failures.
 int host_calls_made(host_call call, std::string_view file);
 // Failures given to fail_host_call that have not fired yet.
