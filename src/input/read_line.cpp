@@ -7,18 +7,16 @@
 // there, so the leftovers are part of the behaviour and are kept.
 #include "input/read_line.h"
 
+#include "format/format_line.h"
 #include "platform/byte_scan.h"
 #include "platform/short_copy.h"
 #include "screens/progress_screen.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
-
-bool ends_removal(unsigned char c) {
-    return c == line_feed || c == carriage_return || c == end_of_input;
-}
 
 // Positions 1 to 240 become blanks for every line; 0 and 241 are left alone.
 void reset_line_buf() {
@@ -35,9 +33,10 @@ unsigned char strip_eighth_bit(unsigned char c) {
     return static_cast<unsigned char>(c - 128);
 }
 
-// Keeps room for the position being stored and the two after it, which the
-// marker removal may look at. The buffer doubles, up to the room for the
-// longest line held; a line that would go past it is the runtime error 8.
+// Keeps room for the position being stored and the two after it; the fast
+// paths below keep to the same bound, so the buffer grows alike however the
+// line is read. The buffer doubles, up to the room for the longest line held;
+// a line that would go past it is the runtime error 8.
 void make_room(std::size_t position) {
     auto& buf = run_state.line_buf;
     if (position + 3 <= buf.size()) return;
@@ -122,8 +121,8 @@ bool take_plain_line() {
 // byte that needs more, which then takes its turn byte by byte.
 
 // One turn of the reading loop: skip or advance, read, strip, store. True after
-// the turn that stored the line's end character. Notes a '~', the only
-// character the marker removal acts on.
+// the turn that stored the line's end character. Notes a '~', without which a
+// line holds no old marker.
 bool reading_turn(std::size_t& i, bool& tilde_read) {
     auto& s = run_state;
     if (!s.skipping_blanks) ++i;
@@ -205,26 +204,50 @@ std::size_t read_characters(std::size_t start, bool& tilde_read) {
 }
 
 // ---- Cleaning the line -------------------------------------------------------------
-
-// Takes away the first '~' that has '<' two positions after it, and all that
-// follows it, by moving the line's last character and its end character in
-// front of it. A marker written by an earlier run thus goes with the blank
-// before it, and the line ends where it ended before that run.
 //
-// A '~' at position 0 is never taken for a marker: the copy would land before
-// the buffer. Past the line's end character (reached only when that character
-// stands at the start position) there is nothing left to find.
-void remove_old_marker(std::size_t start, std::size_t end) {
-    auto& buf = run_state.line_buf;
-    for (std::size_t k = start;;) {
-        if (k >= 1 && buf[k] == '~' && k + 2 <= end && buf[k + 2] == '<') {
-            buf[k - 1] = buf[end - 1];
-            buf[k] = buf[end];
-            return;
-        }
-        ++k;
-        if (k > end || ends_removal(buf[k])) return;
-    }
+// Vorn writes its structure marker right in front of a line's first CR, LF or
+// end-of-input character. The marker that finishing writes at the very end of
+// file.out stands there too once the file is read again: in front of the 26
+// of its last line, after indentation blanks that the reader drops. An old marker
+// is taken out exactly there and nowhere else, so that a run on Vorn's own
+// output gives that output again; a '~' anywhere else is the program's own
+// and stays (and withdraws the marker, see analyse_line).
+
+// The marker as it reads at the start of a line: the reader has dropped the
+// blank in front of it with the indentation it followed.
+constexpr std::string_view marker_at_line_start = structure_marker.substr(1);
+
+// The position of the line's first CR, LF or 26; the line's end character at
+// end is one of them, so the search ends there at the latest.
+std::size_t first_line_stop(std::size_t end) {
+    return 1 + find_line_stop<no_stop_from, carriage_return>(run_state.line_buf.data() + 1, end);
+}
+
+bool text_at(std::size_t position, std::string_view text) {
+    return std::memcmp(run_state.line_buf.data() + position, text.data(), text.size()) == 0;
+}
+
+// The length of the old marker that ends right in front of position stop, 0
+// when none does: the whole marker text, starting at position 1 or later, or
+// the text without its blank, starting at position 1.
+std::size_t old_marker_before(std::size_t stop) {
+    if (stop > structure_marker.size() && text_at(stop - structure_marker.size(), structure_marker))
+        return structure_marker.size();
+    if (stop == 1 + marker_at_line_start.size() && text_at(1, marker_at_line_start))
+        return marker_at_line_start.size();
+    return 0;
+}
+
+// Takes an old marker out of the line: what follows it, up to and including
+// the line's end character, moves up by the marker's length. Positions behind
+// the new end keep what they held. Returns the new position of the end.
+std::size_t remove_old_marker(std::size_t end) {
+    const std::size_t stop = first_line_stop(end);
+    const std::size_t length = old_marker_before(stop);
+    if (length == 0) return end;
+    unsigned char* buf = run_state.line_buf.data();
+    std::memmove(buf + stop - length, buf + stop, end - stop + 1);
+    return end - length;
 }
 
 // Blanks in front of a CR LF go. The old blanks, CR and LF stay behind the new
@@ -251,11 +274,12 @@ void read_line() {
     if (s.line_plain) return;
     reset_line_buf();
     bool tilde_read = false;
-    const std::size_t end = read_characters(start, tilde_read);
+    std::size_t end = read_characters(start, tilde_read);
     if (s.ch == end_of_input) s.input_ended = true;
-    // The removal acts only on a '~' from position 1 up to the line's end
+    // An old marker holds a '~' between position 1 and the line's end
     // character, and every one of those positions was stored by this call:
-    // when it stored no '~', the removal would find nothing.
-    if (tilde_read) remove_old_marker(start, end);
+    // when it stored no '~', there is no marker to look for. The trim then
+    // looks at the line's end as the removal left it.
+    if (tilde_read) end = remove_old_marker(end);
     if (s.ch != end_of_input) trim_trailing_blanks(end);
 }

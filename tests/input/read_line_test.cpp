@@ -73,18 +73,52 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         read_case{"marker before CR LF", "ENDDO" + marker + cr_lf, before::ordinary, "ENDDO\r\n", 0,
                   false, 0},
-        read_case{"marker before LF", "ENDDO" + marker + "\n", before::ordinary, "ENDDO.\n", 0,
+        read_case{"marker before LF", "ENDDO" + marker + "\n", before::ordinary, "ENDDO\n", 0,
                   false, 0},
         read_case{"marker before end of input", "ENDDO" + marker + eoi, before::ordinary,
-                  "ENDDO." + eoi, 0, true, 0},
-        read_case{"blanks before a marker stay", "ENDDO   " + marker + cr_lf, before::ordinary,
-                  "ENDDO   \r\n", 0, false, 0},
+                  "ENDDO" + eoi, 0, true, 0},
+        // The trim looks at the line's end once the marker is out.
+        read_case{"blanks before a marker go with the trim", "ENDDO   " + marker + cr_lf,
+                  before::ordinary, "ENDDO\r\n", 0, false, 0},
+        read_case{"blanks before a marker and a lone LF stay", "ENDDO   " + marker + "\n",
+                  before::ordinary, "ENDDO   \n", 0, false, 0},
+        // The removal comes first: a marker that only the trim brings to the
+        // line end stays.
+        read_case{"blanks after a marker go, the marker stays", "ENDDO" + marker + "  " + cr_lf,
+                  before::ordinary, "ENDDO" + marker + cr_lf, 0, false, 0},
+        read_case{"marker before the first CR", "x" + marker + "\ry\r\n", before::ordinary,
+                  "x\ry\r\n", 0, false, 0},
+        read_case{"marker before a later CR stays", "x\ry" + marker + cr_lf, before::ordinary,
+                  "x\ry" + marker + cr_lf, 0, false, 0},
+        read_case{"marker followed by text stays", "ENDDO" + marker + " x" + cr_lf,
+                  before::ordinary, "ENDDO" + marker + " x" + cr_lf, 0, false, 0},
+        read_case{"of two markers the one at the end goes", "A" + marker + marker + cr_lf,
+                  before::ordinary, "A" + marker + cr_lf, 0, false, 0},
+        // Alone on its line after indentation, the marker has lost its blank
+        // with the leading blanks: at position 1 it is taken without it.
         read_case{"marker alone at the end", marker + eoi, before::ordinary, eoi, 0, true, 0},
-        read_case{"marker alone continuing", marker + eoi, before::continuation, "." + eoi, 0, true,
-                  0},
-        read_case{"any tilde with < two later", "? 'a~b<c'\r\n", before::ordinary, "? '\r\n", 0,
+        read_case{"marker alone after indentation", "      " + marker + "\n", before::ordinary,
+                  "\n", 0, false, 0},
+        read_case{"marker without its blank at position 1", marker.substr(1) + cr_lf,
+                  before::ordinary, "\r\n", 0, false, 0},
+        read_case{"marker without its blank elsewhere stays", "ENDDO" + marker.substr(1) + cr_lf,
+                  before::ordinary, "ENDDO" + marker.substr(1) + cr_lf, 0, false, 0},
+        // A continuation line keeps its blanks, the marker's own among them.
+        read_case{"marker alone continuing", marker + eoi, before::continuation, eoi, 0, true, 0},
+        read_case{"marker after blanks continuing", "   " + marker + "\n", before::continuation,
+                  "   \n", 0, false, 0},
+        read_case{"marker with a stripped tilde",
+                  "ENDDO \xfe <---- Structure error at or above this point." + eoi,
+                  before::ordinary, "ENDDO" + eoi, 0, true, 1},
+        read_case{"a tilde with < two later stays", "? 'a~b<c'\r\n", before::ordinary,
+                  "? 'a~b<c'\r\n", 0, false, 0},
+        read_case{"a string of operators stays", "cOps := \"+-*/%#=~^<>$!\"\n", before::ordinary,
+                  "cOps := \"+-*/%#=~^<>$!\"\n", 0, false, 0},
+        read_case{"cut-short markers stay", "A ~ <B ~ <\r\n", before::ordinary, "A ~ <B ~ <\r\n", 0,
                   false, 0},
-        read_case{"first marker only", "A ~ <B ~ <\r\n", before::ordinary, "A\r\n", 0, false, 0},
+        read_case{"a marker with another last character stays",
+                  "ENDDO ~ <---- Structure error at or above this point!\r\n", before::ordinary,
+                  "ENDDO ~ <---- Structure error at or above this point!\r\n", 0, false, 0},
         read_case{"last line without line end", "ENDDO", before::ordinary, "ENDDO" + eoi, 0, true,
                   0},
         read_case{"empty source", "", before::ordinary, eoi, 0, true, 0},
@@ -133,13 +167,15 @@ TEST(ReadLine, StrippedCountIsShownAtItsPlace) {
     finish_pipeline();
 }
 
-// The marker's '~' at position 1 leaves the character before the line end in
-// position 0, which no line includes.
-TEST(ReadLine, MarkerAtPositionOneWritesPositionZero) {
+// The removal moves only what follows the marker: position 0, which no line
+// includes, keeps what it held, also when the marker starts at position 1.
+TEST(ReadLine, MarkerAtPositionOneLeavesPositionZero) {
     scratch_dir dir;
     start_pipeline(marker + eoi);
+    const unsigned char before = run_state.line_buf[0];
     read_line();
-    EXPECT_EQ(run_state.line_buf[0], '.');
+    EXPECT_EQ(current_line(), eoi);
+    EXPECT_EQ(run_state.line_buf[0], before);
     finish_pipeline();
 }
 
@@ -168,15 +204,29 @@ TEST(ReadLine, LongLinesAreHeldWhole) {
     finish_pipeline();
 }
 
-// A CR copied into position 0 by the marker removal must not be taken for the
-// CR of a later line that is a lone LF.
-TEST(ReadLine, LoneLfAfterPositionZeroWasWritten) {
+// A '~' at position 1 that starts no marker leaves its line whole and
+// position 0 alone, so the lone LF of the next line is read as itself.
+TEST(ReadLine, TildeAtPositionOneStartingNoMarker) {
     scratch_dir dir;
     start_pipeline("~ <x\r\n\n");
+    const unsigned char before = run_state.line_buf[0];
     read_line();
-    EXPECT_EQ(run_state.line_buf[0], '\r');
+    EXPECT_EQ(current_line(), "~ <x\r\n");
+    EXPECT_EQ(run_state.line_buf[0], before);
     read_line();
     EXPECT_EQ(current_line(), "\n");
+    finish_pipeline();
+}
+
+// Behind the line's new end the removal leaves what stood there: the tail of
+// the marker and the old CR LF, none of it reset.
+TEST(ReadLine, RemovedMarkerLeavesItsTailBehindTheLineEnd) {
+    scratch_dir dir;
+    start_pipeline("ENDDO" + marker + cr_lf);
+    read_line();
+    EXPECT_EQ(current_line(), "ENDDO\r\n");
+    const auto* behind = run_state.line_buf.data() + 8; // right after the new LF at 7
+    EXPECT_EQ(std::string(behind, behind + marker.size()), marker.substr(2) + cr_lf);
     finish_pipeline();
 }
 

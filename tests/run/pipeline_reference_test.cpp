@@ -4,6 +4,8 @@
 // about (position 240, the 64 KiB file buffer, runs of eight bytes).
 #include "support/reference_pipeline.h"
 
+#include "format/format_line.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,7 +40,8 @@ void expect_same_as_model(const std::string& source) {
 
 // Pieces a source is drawn from: keywords, the bytes with a rule of their own
 // (blank, CR, LF, 26, ';', '~', '<', '*', eighth-bit bytes among them the ones
-// that strip to LF, CR, 26 and blank), and runs of blanks and plain text.
+// that strip to LF, CR, 26 and blank), the structure marker with and without
+// its blank, and runs of blanks and plain text.
 const std::array<std::string_view, 61> pieces = {"DO WHILE .T.",
                                                  "DO  CASE",
                                                  "do while x",
@@ -70,6 +73,8 @@ const std::array<std::string_view, 61> pieces = {"DO WHILE .T.",
                                                  "~ <",
                                                  " ~ <",
                                                  "<",
+                                                 structure_marker,
+                                                 structure_marker.substr(1),
                                                  "\x1a",
                                                  "\x8a",
                                                  "\x8d",
@@ -93,6 +98,7 @@ std::string random_source(std::mt19937& rng, std::size_t piece_count) {
 
 TEST(PipelineAgainstModel, HandPickedSources) {
     const std::string long_line(300, 'x');
+    const std::string marker(structure_marker);
     const std::string cases[] = {
         "",
         "\x1a",
@@ -116,6 +122,19 @@ TEST(PipelineAgainstModel, HandPickedSources) {
         std::string(500, ' ') + "\r\n",
         "no line end",
         "ends in blanks   ",
+        // Old markers, where Vorn writes them and where it does not.
+        "ENDDO" + marker + "\r\n",
+        "ENDDO" + marker + "\n",
+        "ENDDO" + marker,
+        "ENDDO   " + marker + "\r\n",
+        "ENDDO" + marker + "  \r\n",
+        "IF x\r\n   " + marker + "\x1a\x1a",
+        "x ;\r\n" + marker + "\r\n",
+        "   " + marker.substr(1) + "\r\nx" + marker.substr(1) + "\r\n",
+        "x" + marker + "\ry" + marker + "\r\n",
+        "A" + marker + marker + "\n",
+        "cOps := \"+-*/%#=~^<>$!\"\n",
+        long_line + marker + "\r\n" + long_line + marker + "\n",
     };
     for (const std::string& source : cases) expect_same_as_model(source);
 }

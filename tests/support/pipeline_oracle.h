@@ -7,8 +7,9 @@
 // may change. So, for a source without a '~' in the part that is read, the
 // output with every blank and the one marker taken out must equal the source
 // with eighth bits stripped, cut before its first character 26 and with every
-// blank taken out. A '~' is left out of that comparison because the reader
-// removes an old marker ('~', any character, '<' and what follows) by design.
+// blank taken out. A source with a '~' is left out of that comparison because
+// the reader removes an old marker (the marker's text in front of a line's
+// end) by design.
 #pragma once
 
 #include "platform/prg_bytes.h"

@@ -46,17 +46,33 @@ bool ends_removal(unsigned char c) {
     return c == line_feed || c == carriage_return || c == end_of_input;
 }
 
-void remove_old_marker(std::size_t start, std::size_t end) {
+// Whether the marker's text, from its character `from` on, stands in line_buf
+// from `position` on, compared character by character.
+bool marker_text_at(std::size_t position, std::size_t from) {
+    for (std::size_t k = from; k < structure_marker.size(); ++k)
+        if (run_state.line_buf[position + k - from] !=
+            static_cast<unsigned char>(structure_marker[k]))
+            return false;
+    return true;
+}
+
+// An old marker is the marker's text, or at position 1 the text without its
+// leading blank, right in front of the line's first CR, LF or 26. Only its
+// characters go: the rest of the line up to its end character moves up, one
+// byte at a time, and what lies behind the new end stays. Returns the new end.
+std::size_t remove_old_marker(std::size_t end) {
     auto& buf = run_state.line_buf;
-    for (std::size_t k = start;;) {
-        if (k >= 1 && buf[k] == '~' && k + 2 <= end && buf[k + 2] == '<') {
-            buf[k - 1] = buf[end - 1];
-            buf[k] = buf[end];
-            return;
-        }
-        ++k;
-        if (k > end || ends_removal(buf[k])) return;
+    std::size_t stop = 1;
+    while (!ends_removal(buf[stop])) ++stop;
+    const std::size_t whole = structure_marker.size();
+    std::size_t length = 0;
+    if (stop >= whole + 1 && marker_text_at(stop - whole, 0)) {
+        length = whole;
+    } else if (stop == whole && marker_text_at(1, 1)) {
+        length = whole - 1;
     }
+    for (std::size_t p = stop; length > 0 && p <= end; ++p) buf[p - length] = buf[p];
+    return end - length;
 }
 
 void trim_trailing_blanks(std::size_t end) {
@@ -314,9 +330,9 @@ void reference_read_line() {
     s.lead_blanks = 0;
     const std::size_t start = s.continued ? 0 : 1;
     s.skipping_blanks = !s.continued;
-    const std::size_t end = read_characters(start);
+    const std::size_t read_end = read_characters(start);
     if (s.ch == end_of_input) s.input_ended = true;
-    remove_old_marker(start, end);
+    const std::size_t end = remove_old_marker(read_end);
     if (s.ch != end_of_input) trim_trailing_blanks(end);
 }
 
