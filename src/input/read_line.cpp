@@ -229,12 +229,16 @@ bool text_at(std::size_t position, std::string_view text) {
 
 // The length of the old marker that ends right in front of position stop, 0
 // when none does: the whole marker text, starting at position 1 or later, or
-// the text without its blank, starting at position 1.
+// the text without its blank, starting at position 1. That blank was dropped
+// with the line's leading blanks, but it is the marker's: inside a TEXT block
+// it is not given back with them.
 std::size_t old_marker_before(std::size_t stop) {
     if (stop > structure_marker.size() && text_at(stop - structure_marker.size(), structure_marker))
         return structure_marker.size();
-    if (stop == 1 + marker_at_line_start.size() && text_at(1, marker_at_line_start))
+    if (stop == 1 + marker_at_line_start.size() && text_at(1, marker_at_line_start)) {
+        if (run_state.lead_blanks > 0) --run_state.lead_blanks;
         return marker_at_line_start.size();
+    }
     return 0;
 }
 

@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         rerun_case{"blanks_before_a_lone_lf", "IF x\nENDDO   \n"},
         rerun_case{"before_a_lone_cr", "IF x\r\nENDDO\ry\r\n"},
         rerun_case{"inside_text", "TEXT\r\nDo while you can\r\nENDTEXT\r\n"},
+        // A TEXT block left open ends in blanks that are its own; the marker's
+        // blank after them is not counted among them.
+        rerun_case{"at_the_end_of_an_open_text", "TEXT\r\n  "},
+        rerun_case{"at_the_end_of_an_open_text_line", "TEXT\r\n   x\r\n    "},
         // A '~' of the program's own after the marker's line stays as it is.
         rerun_case{"tilde_after_the_error", "IF x\nENDDO\ncOps := \"+-*/%#=~^<>$!\"\n? 'a~b<c'\n"}),
     [](const ::testing::TestParamInfo<rerun_case>& info) { return info.param.what; });

@@ -59,7 +59,8 @@ bool marker_text_at(std::size_t position, std::size_t from) {
 // An old marker is the marker's text, or at position 1 the text without its
 // leading blank, right in front of the line's first CR, LF or 26. Only its
 // characters go: the rest of the line up to its end character moves up, one
-// byte at a time, and what lies behind the new end stays. Returns the new end.
+// byte at a time, and what lies behind the new end stays. The marker's own
+// blank is no leading blank of the line. Returns the new end.
 std::size_t remove_old_marker(std::size_t end) {
     auto& buf = run_state.line_buf;
     std::size_t stop = 1;
@@ -70,6 +71,8 @@ std::size_t remove_old_marker(std::size_t end) {
         length = whole;
     } else if (stop == whole && marker_text_at(1, 1)) {
         length = whole - 1;
+        // Its blank was dropped with the line's leading blanks.
+        if (run_state.lead_blanks > 0) --run_state.lead_blanks;
     }
     for (std::size_t p = stop; length > 0 && p <= end; ++p) buf[p - length] = buf[p];
     return end - length;
