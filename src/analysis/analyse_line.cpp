@@ -47,7 +47,10 @@ bool starts_with(const char* word) {
     const std::size_t n = run_state.line_buf.size() - 1;
     constexpr unsigned no_bound = 256;
     const std::size_t stop = find_line_stop<no_bound, '~', carriage_return>(line, n);
-    if (stop < n && line[stop] == '~') run_state.mark_allowed = false;
+    if (stop < n && line[stop] == '~') {
+        run_state.mark_allowed = false;
+        run_state.tilde_line = run_state.lines_formatted;
+    }
 }
 
 // DO WHILE and DO CASE let the second word follow DO after up to seven
@@ -67,9 +70,22 @@ stack_tag& top() {
     return tag_at(run_state.stack_level);
 }
 
+// The line of the structure at the top; 0 below level 0, where no structure
+// ever opened.
+counter top_line() {
+    const counter level = run_state.stack_level;
+    if (level < 0 || static_cast<std::size_t>(level) >= run_state.tag_lines.size()) return 0;
+    return run_state.tag_lines[static_cast<std::size_t>(level)];
+}
+
 void push(stack_tag tag) {
-    ++run_state.stack_level;
+    auto& s = run_state;
+    ++s.stack_level;
     top() = tag;
+    if (s.stack_level < 0) return;
+    const auto level = static_cast<std::size_t>(s.stack_level);
+    if (level >= s.tag_lines.size()) s.tag_lines.resize(level + 1, 0);
+    s.tag_lines[level] = s.lines_formatted;
 }
 
 // The top goes whatever it held, matching tag or not.
@@ -78,10 +94,28 @@ void pop() {
     --run_state.stack_level;
 }
 
-// A closer is wrong only when another structure is open on top of the stack.
-void check_closer(stack_tag a, stack_tag b, stack_tag c) {
+// Sets struct_error; the first time, notes where and what the line met.
+void structure_error(error_met met, const char* keyword) {
+    auto& s = run_state;
+    if (!s.struct_error) {
+        s.first_error = met;
+        s.first_error_line = s.lines_formatted;
+        s.first_error_keyword = keyword;
+        s.first_error_block = top();
+        s.first_error_block_line = top() == stack_tag::none ? 0 : top_line();
+    }
+    s.struct_error = true;
+}
+
+// A closer is wrong only when another structure is open on top of the stack;
+// one that finds none open is noted for the counts' diagnostic.
+void check_closer(stack_tag a, stack_tag b, stack_tag c, const char* keyword) {
     const stack_tag t = top();
-    if (t == a || t == b || t == c) run_state.struct_error = true;
+    if (t == a || t == b || t == c) structure_error(error_met::other_block, keyword);
+    if (t == stack_tag::none && run_state.first_orphan_line == 0) {
+        run_state.first_orphan_line = run_state.lines_formatted;
+        run_state.first_orphan_keyword = keyword;
+    }
 }
 
 void count(counter& n, int row) {
@@ -101,7 +135,7 @@ void try_do_while() {
 
 void try_enddo() {
     if (!starts_with("ENDD")) return;
-    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::if_);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::if_, "ENDDO");
     count(run_state.n_enddo, screen_pos::enddo_row);
     pop();
     run_state.indent -= 3;
@@ -123,13 +157,13 @@ void try_else() {
     if (top() == stack_tag::if_) {
         run_state.else_line = true;
     } else {
-        run_state.struct_error = true;
+        structure_error(error_met::no_if, "ELSE");
     }
 }
 
 void try_endif() {
     if (!starts_with("ENDI")) return;
-    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::do_while);
+    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::do_while, "ENDIF");
     count(run_state.n_endif, screen_pos::endif_row);
     pop();
     run_state.indent -= 3;
@@ -154,17 +188,18 @@ void try_case() {
     if (!is_case_line()) return;
     run_state.case_label = true;
     const stack_tag t = top();
+    const char* keyword = letter_at(1, 'C') ? "CASE" : "OTHERWISE";
     if (t == stack_tag::if_ || t == stack_tag::do_while) {
-        run_state.struct_error = true;
+        structure_error(error_met::no_do_case, keyword);
     } else if (t != stack_tag::do_case) {
         run_state.case_misplaced = true;
-        run_state.struct_error = true;
+        structure_error(error_met::no_do_case, keyword);
     }
 }
 
 void try_endcase() {
     if (!starts_with("ENDC")) return;
-    check_closer(stack_tag::text, stack_tag::if_, stack_tag::do_while);
+    check_closer(stack_tag::text, stack_tag::if_, stack_tag::do_while, "ENDCASE");
     count(run_state.n_endcase, screen_pos::endcase_row);
     pop();
     run_state.indent -= 3;
@@ -180,7 +215,7 @@ void try_text() {
 
 void try_endtext() {
     if (!starts_with("ENDT")) return;
-    check_closer(stack_tag::do_case, stack_tag::if_, stack_tag::do_while);
+    check_closer(stack_tag::do_case, stack_tag::if_, stack_tag::do_while, "ENDTEXT");
     count(run_state.n_endtext, screen_pos::endtext_row);
     pop();
     run_state.text_opened = false;

@@ -27,6 +27,8 @@ void reset_line_buf() {
 // stripped 138 ends the line and a stripped 154 ends the input.
 unsigned char strip_eighth_bit(unsigned char c) {
     if (c <= 127) return c;
+    // The line being read is the one format_line takes next.
+    if (run_state.n_stripped == 0) run_state.first_stripped_line = run_state.lines_formatted + 1;
     ++run_state.n_stripped;
     go_to(screen_pos::count_column, screen_pos::stripped_row);
     put_int(run_state.n_stripped);

@@ -250,6 +250,16 @@ void console_start_headless() {
     start_with(setup);
 }
 
+// No screen at all: the lines reported go to standard error as they come.
+void console_start_silent() {
+    terminal_setup setup = terminal_probe();
+    setup.output = false;
+    setup.keyboard = false;
+    setup.screen_at_waits = false;
+    start_with(setup);
+    con().output = output_kind::silent;
+}
+
 void console_finish() {
     console_state& s = con();
     if (s.finished) return;
@@ -278,7 +288,7 @@ void report_line(std::string_view line) {
     console_state& s = con();
     std::string text(line);
     text += '\n';
-    if (s.output == output_kind::headless) {
+    if (s.output == output_kind::headless || s.output == output_kind::silent) {
         terminal_write_all(2, text);
     } else if (s.output == output_kind::memory) {
         s.reported += text;
@@ -289,11 +299,8 @@ void report_after_run(std::string_view line) {
     console_state& s = con();
     std::string text(line);
     text += '\n';
-    if (s.output == output_kind::memory) {
-        s.reported += text;
-    } else {
-        s.after_run += text;
-    }
+    s.after_run += text;
+    if (s.output == output_kind::memory) s.reported += text;
 }
 
 int write_standard_output(std::string_view text) {

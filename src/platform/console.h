@@ -49,6 +49,9 @@ int read_input_char();
 void console_start();
 // As console_start, but headless even on a terminal (a check run).
 void console_start_headless();
+// As console_start_headless, but the screen is never written: only the lines
+// reported reach standard error (a check of many files, a diff, the filter).
+void console_start_silent();
 // Last step of every run: on a terminal the screen is drawn a final time and
 // the terminal's modes and attributes are restored; headless, the screen is
 // written to standard output as 25 lines.
@@ -59,9 +62,9 @@ void console_poll();
 // Draws the screen on the terminal now, before a wait that is no key wait.
 void console_show_now();
 // A line for whoever reads a headless run's log (a script, an editor's error
-// list): written with a line feed to standard error when the run is headless,
-// where no one sees the screen until the end; nothing on a terminal, whose
-// screen already shows it.
+// list): written with a line feed to standard error when the run is headless
+// (or silent), where no one sees the screen until the end; nothing on a
+// terminal, whose screen already shows it.
 void report_line(std::string_view line);
 // A line for standard error once the run has ended and the terminal is the
 // user's again (in every kind of run, after the final screen): what the

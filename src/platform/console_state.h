@@ -13,7 +13,11 @@
 
 inline constexpr int check_interval = 2048; // operations between clock checks
 
-enum class output_kind : unsigned char { memory, headless, terminal };
+// Where the screen goes: nowhere (a test's memory console), the 25 lines
+// written at the end (headless), a terminal drawn as the run goes, or nowhere
+// with the reported lines on standard error (silent: a check of many files, a
+// diff, the filter).
+enum class output_kind : unsigned char { memory, headless, terminal, silent };
 enum class keyboard_kind : unsigned char { memory, stream, tty };
 
 struct console_state {

@@ -74,10 +74,7 @@ void report_runtime_error(int number, const char* doing, const std::string& name
                          (name.empty() ? std::string("a file without a name") : name) + ".";
     put_text(report);
     put_line_end();
-    if (!host_calls.is_terminal(standard_output)) {
-        report += '\n';
-        [[maybe_unused]] const int err = host_write_all(
-            standard_error, reinterpret_cast<const unsigned char*>(report.data()), report.size());
-    }
-    exit_run(number);
+    // Headless, the log gets it too; a terminal's screen shows it.
+    report_line(report);
+    end_file_or_run(number);
 }

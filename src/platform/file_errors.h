@@ -30,7 +30,8 @@ void set_pending_io_error(int number);
 // named file.
 int host_error_number(int err, io_context context, const std::string& name);
 
-// "Runtime error NNN at DOING NAME." at the console's cursor (and on standard
-// error when standard output is not a terminal), then the end of the run with
-// the number as exit code. An empty name is "a file without a name".
+// "Runtime error NNN at DOING NAME." at the console's cursor (and, through
+// report_line, on standard error when the run is headless), then the end of
+// the run with the number as exit code (or of the work on one file of many,
+// process.h). An empty name is "a file without a name".
 [[noreturn]] void report_runtime_error(int number, const char* doing, const std::string& name);

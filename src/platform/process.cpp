@@ -15,6 +15,12 @@ std::vector<std::string> arguments; // argv[1..]
 
 std::array<std::vector<void (*)()>, 2> finishers; // by finish_order
 bool exiting = false;
+bool file_boundary = false; // set_file_boundary
+
+void run_finishers(finish_order order) {
+    const std::vector<void (*)()> registered = finishers[static_cast<std::size_t>(order)];
+    for (auto* finisher : registered) finisher(); // a finisher may register
+}
 
 } // namespace
 
@@ -40,10 +46,8 @@ void at_exit_run(void (*finisher)(), finish_order order) {
 void exit_run(int exit_code) {
     if (!exiting) {
         exiting = true;
-        for (const auto& group : finishers) {
-            const std::vector<void (*)()> registered = group; // a finisher may register
-            for (auto* finisher : registered) finisher();
-        }
+        run_finishers(finish_order::first);
+        run_finishers(finish_order::last);
     }
     exiting = false;
     std::cout.flush();
@@ -51,4 +55,14 @@ void exit_run(int exit_code) {
     std::fflush(nullptr);
     host_calls.end_process(exit_code);
     std::abort(); // an end_process that returned (a test's must throw)
+}
+
+void set_file_boundary(bool set) {
+    file_boundary = set;
+}
+
+void end_file_or_run(int exit_code) {
+    if (!file_boundary) exit_run(exit_code);
+    run_finishers(finish_order::first);
+    throw file_work_ended{exit_code};
 }

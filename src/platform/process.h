@@ -25,3 +25,19 @@ void at_exit_run(void (*finisher)(), finish_order order);
 // are flushed, and the host ends the process. An exit_run while the finishers
 // run (a break request that one of them takes) skips straight to the end.
 [[noreturn]] void exit_run(int exit_code);
+
+// ---- The work on one file of many ----------------------------------------------
+//
+// A check or a diff of many files goes on after a file whose work ended in a
+// fatal error (a read that failed, a line too long): while a file boundary is
+// set, such an error ends only that file's work.
+
+// Thrown by end_file_or_run past a file boundary; the caller of the work on
+// the file catches it.
+struct file_work_ended {
+    int exit_code;
+};
+void set_file_boundary(bool set);
+// With a file boundary set: the files' finishers run (every open file is
+// closed) and file_work_ended is thrown. Otherwise exit_run.
+[[noreturn]] void end_file_or_run(int exit_code);

@@ -54,6 +54,8 @@ struct text_file {
     // none failed. Kept after closing.
     int permissions_error = 0;
     bool discards = false; // writing: the bytes go nowhere (file_create_discard)
+    // Writing with discards: the bytes go here instead (file_create_capture).
+    std::string* capture = nullptr;
     // The host file (device and inode) the variable opened or created last:
     // kept after closing and renaming, forgotten by file_assign and
     // file_delete.
@@ -85,9 +87,18 @@ void file_assign(text_file& file, std::string_view name); // never fails
 // file_assign for the source: its name then finds the file without regard to
 // letter case, the exact spelling first, else the first match in byte order.
 void file_assign_any_case(text_file& file, std::string_view name);
+// file_assign for a path of any length, which is not cut to 79 characters
+// (the files of a check or a diff); with any_case, as file_assign_any_case.
+void file_assign_path(text_file& file, std::string_view path, bool any_case);
 // Opens a regular file (following links) for reading; anything else (a
 // directory, FIFO, device or socket) fails with 5, and nothing waits in open.
 void file_open_read(text_file& file); // caught
+// Opens standard input for reading, whatever it is (a pipe, a file, a
+// terminal): the filter's source. Never fails; a read that fails is fatal.
+void file_open_standard_input(text_file& file);
+// The whole of the regular file at path, every byte (a diff shows the file as
+// it is): 0, or the error number of the open or the read that failed.
+int file_read_whole(std::string_view path, std::string& bytes);
 // Creates the file as a new regular file of its own: an entry of that name
 // that is no directory (a file, a link of either kind, a FIFO) is removed,
 // never what it leads to. A directory of that name, and an entry that is or
@@ -98,6 +109,11 @@ void file_create(text_file& file); // fatal
 // is dropped, and closing never fails. A check of the source makes the same
 // pass as a run and writes nothing.
 void file_create_discard(text_file& file);
+// The same, with every byte written appended to bytes (emptied first).
+void file_create_capture(text_file& file, std::string& bytes);
+// Opens standard output for writing: the filter's output. Flushed and closed
+// as a file is; a write that fails is fatal.
+void file_create_standard_output(text_file& file);
 void file_write_text(text_file& file, std::string_view text); // fatal
 // file_write_blanks (below, fatal) appends that many blanks.
 // Closing a file open for writing writes out its buffer and flushes it to the
@@ -209,6 +225,28 @@ inline void file_write_chars(text_file& file, const unsigned char* bytes, std::s
         }
     }
 }
+
+// ---- Paths and folders (file_tree.cpp) ------------------------------------------
+
+enum class path_kind : unsigned char { none, file, folder, other };
+// What the path names, following links: nothing (error_number then 2 or 3),
+// a regular file, a folder, or something else (a device, a FIFO; or a name
+// that cannot be looked at, with its error number).
+path_kind file_path_kind(std::string_view path, int& error_number);
+// True when the name has no folder part (and, on Windows, no drive).
+bool file_name_is_bare(std::string_view path);
+// The name's last component.
+std::string file_base_name(std::string_view path);
+
+using file_found = void (*)(const std::string& path, void* context);
+using file_unreadable = void (*)(const std::string& path, int error_number, void* context);
+// Calls found for every regular file below the folder whose name ends in
+// ".prg" in any letter case, in the byte order of their paths (the folder's
+// path joined to theirs); folders whose names begin with '.' are skipped, and
+// links to folders are not followed (a link to a regular file is taken). A
+// folder that cannot be listed goes to unreadable, and the walk goes on.
+void file_walk_prg(const std::string& folder, file_found found, file_unreadable unreadable,
+                   void* context);
 
 // ---- The swap (file_swap.cpp) ------------------------------------------------
 

@@ -226,18 +226,6 @@ void show_result() {
     }
 }
 
-// For an editor's error list or `vim -q`: where the marker stands, in the
-// form compilers use, under the name its file bears now (the source's after
-// the swap, file.out when the swap did not happen). A check names the source:
-// the line the marker would stand on once the source is reformatted.
-void point_to_marker() {
-    const auto& s = run_state;
-    if (s.marker_line == 0) return;
-    const std::string& name = s.check_only ? s.source_spelling : s.filvar_2.name;
-    report_line(name + ":" + std::to_string(s.marker_line) +
-                ": structure error at or above this line");
-}
-
 } // namespace
 
 bool discrepancies_found() {
@@ -250,7 +238,8 @@ void finish_run() {
         run_state.filvar_1.host_name.empty() ? run_state.file_name : run_state.filvar_1.host_name;
     show_summary_marks();
     clear_standby_line();
-    test_file_name();
+    // The filter's name is only the one its diagnostics give standard input.
+    if (run_state.mode != run_mode::filter) test_file_name();
     if (run_state.name_corrupt) {
         // Nothing more changes in the folder: the wait for a key holds up no
         // other run, and file.out, as written so far, is no longer held open.
@@ -258,7 +247,7 @@ void finish_run() {
         last_io_error();
         file_unlock_work_files();
         report_corrupt_name();
-        point_to_marker();
+        report_findings();
         return;
     }
     end_output();
@@ -269,5 +258,5 @@ void finish_run() {
     console_hold_breaks(false);
     file_unlock_work_files();
     show_result();
-    point_to_marker();
+    report_findings();
 }

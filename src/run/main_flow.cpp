@@ -122,21 +122,37 @@ void run_vorn() {
     }
 }
 
+// A check of one bare name that is no folder shows its screen, as a run
+// does; any other check is a check of many files.
+bool checks_one_name() {
+    const auto& paths = run_state.paths;
+    if (paths.empty()) return true; // `vorn --check`: the name .prg, as for `vorn`
+    int error = 0;
+    return paths.size() == 1 && file_name_is_bare(paths.front()) &&
+           file_path_kind(paths.front(), error) != path_kind::folder;
+}
+
 int vorn_main(int argc, char** argv) {
     open_standard_descriptors();
-    if (const int answered = answer_option(argc, argv); answered != no_answer) return answered;
-    run_state.check_only = check_option(argc, argv);
-    if (run_state.check_only) {
-        // The name is the argument after --check.
-        --argc;
-        ++argv;
-    }
-    set_command_line(argc, argv);
+    if (const int answered = read_command_line(argc, argv); answered != no_answer) return answered;
     files_start();
-    if (run_state.check_only) {
-        console_start_headless();
-    } else {
+    switch (run_state.mode) {
+    case run_mode::run:
         console_start();
+        run_vorn();
+    case run_mode::check:
+        if (checks_one_name()) {
+            console_start_headless();
+            run_vorn();
+        }
+        console_start_silent();
+        run_many_files();
+    case run_mode::diff:
+        console_start_silent();
+        run_many_files();
+    case run_mode::filter:
+        console_start_silent();
+        run_filter();
     }
-    run_vorn();
+    return 2; // not reached: each mode ends the process
 }

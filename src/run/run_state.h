@@ -15,6 +15,14 @@
 #include <string_view>
 #include <vector>
 
+// What the command line asks for (command_line.cpp).
+enum class run_mode : unsigned char {
+    run,    // vorn NAME: the screens, and the swap
+    check,  // vorn --check PATH...: no file written, the exit status tells
+    diff,   // vorn --diff PATH...: what a run would change, as a unified diff
+    filter, // vorn -: standard input to standard output
+};
+
 // Counters and the indentation are wider than the 16 bits of old, so that a
 // source with 40,000 IFs shows 40000 and compares correctly at the end.
 using counter = std::int64_t;
@@ -23,6 +31,15 @@ using counter = std::int64_t;
 // or TEXT), or none, which every level holds at the start of the run and
 // again once its entry was popped.
 enum class stack_tag : unsigned char { none, do_while, if_, do_case, text };
+
+// What the first structure error of a run met, for the note that follows the
+// pointer to it.
+enum class error_met : unsigned char {
+    none,
+    other_block,  // a closing keyword met another open block than its own
+    no_if,        // an ELSE stood elsewhere than directly in an IF
+    no_do_case,   // a CASE or OTHERWISE stood elsewhere than directly in a DO CASE
+};
 
 inline constexpr int line_buf_min_size = 242; // positions 0 to 241
 inline constexpr int line_reset_end = 240;    // read_line blanks positions 1 to 240
@@ -46,10 +63,22 @@ struct run_state_record {
     text_file filvar_1;    // the source, open for reading from start-up to finishing
     text_file filvar_2;    // file.out, open for writing from its creation to finishing
     std::string file_name; // the source's name as resolved from the argument, at most 14 characters
-    // `vorn --check NAME`: the same pass over the source, writing no file, the
-    // result given by the exit status. Read by every stage that touches the
-    // folder or waits for a key.
+    run_mode mode;         // what the command line asked for
+    // Every mode but a run (a check, a diff, the filter): the same pass over
+    // the source, writing no file in the folder, asking for no key and taking
+    // no lock. Read by every stage that touches the folder or waits for a key.
     bool check_only;
+    std::vector<std::string> paths; // the operands: a check's or a diff's paths, "-" the filter's
+    std::string stdin_name;         // the name diagnostics give standard input
+    // A check or a diff of many files: how many files were worked on, how
+    // many have discrepancies, how many a run would change, and how many
+    // paths could not be read or named nothing. Set at its start, and not by
+    // init_run_state, which starts each file.
+    counter files_done;
+    counter files_discrepant;
+    counter files_changed;
+    counter paths_failed;
+    std::string reformatted; // a diff: the file's reformatted text, as a run would write it
 
     // ---- Reader -> formatter ----------------------------------------------------
     // The current line from position 1 up to its LF or 26. Positions 0 and 241
@@ -59,6 +88,7 @@ struct run_state_record {
     bool input_ended;    // the end-of-input character was read (read by the main flow)
     counter lead_blanks; // leading blanks dropped from a line inside TEXT
     counter n_stripped;  // characters read with the eighth bit set (read by finishing)
+    counter first_stripped_line; // the line of the first of them; 0: none (read by finishing)
     // The plain-line group. Set when read_line took the whole line in one
     // piece: line_buf holds it from position 1 to its LF at line_end, with no
     // '~' and no 26 in it, and line_semicolon tells whether a ';' stands in
@@ -103,6 +133,9 @@ struct run_state_record {
     std::vector<stack_tag> tag_stack;
     std::vector<stack_tag> tag_stack_below;
     counter stack_level; // level of the innermost open structure; 0: none
+    // The line (of file.out) each level's structure opened on, beside
+    // tag_stack, levels 0 up; grown as tag_stack grows (read by finishing).
+    std::vector<counter> tag_lines;
 
     // ---- Analysis -> finishing ------------------------------------------------------
     counter n_do_while;  // DO WHILE lines seen
@@ -114,6 +147,19 @@ struct run_state_record {
     counter n_text;      // TEXT lines seen
     counter n_endtext;   // ENDTEXT lines seen
     bool case_misplaced; // a CASE or OTHERWISE stood outside DO CASE
+    // Where the structure went wrong, for the diagnostics: the first
+    // structure error's line, its keyword and what it met (the innermost open
+    // structure then, and the line that one opened on); the first closing
+    // keyword that found no structure open; the line whose '~' withdrew the
+    // marker. Lines of file.out, counted from 1; 0 for none.
+    error_met first_error;
+    counter first_error_line;
+    const char* first_error_keyword;
+    stack_tag first_error_block;
+    counter first_error_block_line;
+    counter first_orphan_line;
+    const char* first_orphan_keyword;
+    counter tilde_line;
 
     // ---- Finishing's own -------------------------------------------------------------
     text_file filvar_3; // "file.in", used only to delete an old file.in
@@ -130,25 +176,36 @@ extern run_state_record run_state;
 
 // ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
 
-// `vorn --help` and `vorn --version` (exactly that first argument): the
-// answer goes to standard output before the console starts and with no file
-// touched, and the caller ends with the exit code returned: 0, or 1 when
-// standard output could not take the answer. no_answer for any other first
-// argument, which names the source.
+// Reads the command line into the mode, the paths and the first argument
+// (command_line.cpp). --help, --version and a usage error are answered here,
+// before the console starts and with no file touched: the caller then ends
+// with the exit code returned (0, 1 when standard output could not take the
+// answer, 2 for a usage error). no_answer when a run, a check, a diff or the
+// filter is to follow.
 inline constexpr int no_answer = -1;
-int answer_option(int argc, char** argv);
-// True when the first argument is exactly --check; the name follows it.
-bool check_option(int argc, char** argv);
-// The text answer_option prints for the argument; empty for a file name.
+int read_command_line(int argc, char** argv);
+// The text --help or --version (or -h, -V) prints; empty for any other word.
 std::string_view option_answer(std::string_view argument);
 void resolve_file_name();     // file_name from the first command-line argument
 void init_run_state();        // every field but start-up's and the files to its start value
 [[noreturn]] void run_vorn(); // one whole run, from the console switch to the exit
 int vorn_main(int argc, char** argv);
 
-// ---- Finishing (finish_run.cpp) ----------------------------------------------
+// ---- Many files, and the filter (many_files.cpp) ----------------------------
+
+// vorn --check PATH... and vorn --diff PATH...: each file checked as a check
+// of it alone would, its findings on standard error (and for a diff what a
+// run would change on standard output), then a summary and the exit status.
+[[noreturn]] void run_many_files();
+// vorn -: standard input reformatted to standard output.
+[[noreturn]] void run_filter();
+
+// ---- Finishing (finish_run.cpp, findings.cpp) --------------------------------
 
 void finish_run();
+// The diagnostics of the run on standard error, when headless: where the
+// structure error is and what it met, and where the eighth bits were.
+void report_findings();
 // The result line says "Discrepancies found as shown." (a structure or count
 // error, stripped bits, or a close or rename that failed).
 bool discrepancies_found();

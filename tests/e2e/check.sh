@@ -95,8 +95,9 @@ fi
 
 # ---- It agrees with a run ---------------------------------------------------------------
 # The screen (but the header fields, left empty), the exit status as the
-# result line says, and the pointer: the run's pointer names the reformatted
-# source and the line of its marker, which is the line the check names.
+# result line says, and the diagnostics: the run's pointer names the
+# reformatted source and the line of its marker, which is the line the check
+# names, and the notes and the line of the eighth bits are the same.
 agree() {
     local what=$1 dir run_dir
     dir=$(scratch)
@@ -109,9 +110,9 @@ agree() {
     local expected=0
     grep -q 'Discrepancies found' "$run_dir/screen" && expected=1
     check "$what: exit status" "$expected" "$rc"
-    check "$what: the pointer" "$(grep ': structure error' "$run_dir/stderr")" "$(cat "$err")"
-    if [ -s "$err" ]; then
-        line=$(cut -d: -f2 <"$err")
+    check "$what: the diagnostics" "$(cat "$run_dir/stderr")" "$(cat "$err")"
+    if grep -q ': error: structure error' "$err" && ! grep -q 'no marker' "$err"; then
+        line=$(grep ': error: structure error' "$err" | cut -d: -f2)
         check "$what: the line named holds the run's marker" 1 \
             "$(sed -n "${line}p" "$run_dir/S.PRG" | grep -c '~ <---- Structure error')"
     fi
@@ -128,7 +129,7 @@ agree "LF line ends" $'IF x\ny\nENDIF\nENDIF\n'
 agree "an empty source" ''
 
 # ---- Documented ----------------------------------------------------------------------------
-check "--help names --check" 1 "$("$VORN" --help | grep -c -- '--check NAME' | sed 's/^[1-9][0-9]*$/1/')"
+check "--help names --check" 1 "$("$VORN" --help | grep -c -- '--check PATH' | sed 's/^[1-9][0-9]*$/1/')"
 if command -v groff >/dev/null; then
     check "the manual documents --check" 1 \
         "$(groff -man -Tutf8 -P-cbou "$ROOT/doc/vorn.1" 2>/dev/null | grep -c -- '--check' | sed 's/^[1-9][0-9]*$/1/')"

@@ -18,10 +18,11 @@ cp "$SOURCE" "$reference/"
 (cd "$reference" && timeout 60 "$VORN" S </dev/null >screen 2>err)
 check "reference: exit code 0" 0 $?
 # The sample's open IF puts a marker in the text: standard error holds only
-# the pointer to it.
-check "reference: only the pointer on standard error" \
-    "S.PRG:$(grep -n '~' "$reference/S.PRG" | cut -d: -f1): structure error at or above this line" \
-    "$(cat "$reference/err")"
+# the pointer to it, its note and the line of the damaged byte.
+check "reference: only the diagnostics on standard error" \
+    "S.PRG:$(grep -n '~' "$reference/S.PRG" | cut -d: -f1): error: structure error at or above this line
+S.PRG:8: note: the IF opened here is still open
+S.PRG:29: error: 1 byte with the eighth bit set, on this line" "$(cat "$reference/err")"
 
 # redirections | whether the screen can be seen on standard output
 cases=(

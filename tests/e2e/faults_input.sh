@@ -28,12 +28,12 @@ new_case() {
 # Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
 at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 
-# The line a run writes to standard error when the output in $src holds the
-# marker: the file's name and the number of the line that holds it.
+# The pointer a run writes to standard error when the output in $src holds
+# the marker: the file's name and the number of the line that holds it.
 pointer_to_marker() {
     local line
     line=$(grep -a -n -F -m1 -- "$MARKER" "$src" | cut -d: -f1)
-    [ -z "$line" ] || printf '%s:%s: structure error at or above this line' "$(basename "$src")" "$line"
+    [ -z "$line" ] || printf '%s:%s: error: structure error at or above this line' "$(basename "$src")" "$line"
 }
 
 # check_kept WHAT: the run ended normally, file.in holds the source (saved in
@@ -41,8 +41,10 @@ pointer_to_marker() {
 check_kept() {
     check "$1: exit code 0" 0 "$rc"
     check_files "$1: the source is file.in" "$dir/../original" "$dir/file.in"
-    check "$1: nothing on standard error but the pointer to the marker" "$(pointer_to_marker)" \
-        "$(head -c 300 "$err")"
+    check "$1: the pointer to the marker on standard error" "$(pointer_to_marker)" \
+        "$(grep -a ': error: structure error' "$err")"
+    check "$1: nothing else there but its note and the eighth bits" "" \
+        "$(grep -a -v -e ': error: structure error' -e ': note: ' -e ': error: [0-9]* bytes\? with the eighth bit set' "$err" | head -c 300)"
     check "$1: the output ends with two characters 26" "032 032" \
         "$(tail -c 2 "$src" | od -An -to1 | tr -s ' ' | sed 's/^ //')"
 }

@@ -14,10 +14,10 @@ check_files "the source is kept as file.in" "$ROOT/examples/TEST.PRG" "$dir/file
 check_files "the source is replaced by the reformatted text" \
     "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
 check "no file.out is left" "" "$(cd "$dir" && ls file.out 2>/dev/null)"
-# The sample has a structure error: standard error holds one line, the
-# pointer to the line of the marker.
-pointer_line=$(sed -n 's/^TEST\.PRG:\([0-9]*\): structure error at or above this line$/\1/p' "$dir/err")
-check "standard error: one line" 1 "$(wc -l <"$dir/err")"
+# The sample has a structure error and a damaged byte: standard error holds
+# the pointer to the line of the marker, its note, and the byte's line.
+pointer_line=$(sed -n 's/^TEST\.PRG:\([0-9]*\): error: structure error at or above this line$/\1/p' "$dir/err")
+check "standard error: three lines" 3 "$(wc -l <"$dir/err")"
 check "standard error: the pointer names the line of the marker" 1 \
     "$(sed -n "${pointer_line:-0}p" "$dir/TEST.PRG" 2>/dev/null | grep -cF '~ <---- Structure error')"
 

@@ -1,6 +1,7 @@
-# `vorn --help` and `vorn --version`: answered on standard output with exit
-# code 0 before anything else, no screen drawn and no file touched. Only that
-# exact first argument is an option; anything else names the source.
+# `vorn --help` and `vorn --version` (and -h, -V): answered on standard
+# output with exit code 0 before anything else, no screen drawn and no file
+# touched. An argument that begins with '-' and is no option is a usage error
+# that touches nothing; after `--` every argument is a name.
 source "$(dirname "$0")/lib.sh"
 
 version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
@@ -19,7 +20,7 @@ prepare() {
 }
 listing() { (cd "$dir" && ls -lA --time-style=full-iso && stat -c %y .); }
 
-for option in --help --version; do
+for option in --help --version -h -V; do
     prepare
     (cd "$dir" && timeout 10 "$VORN" "$option" </dev/null >"$dir/../out" 2>"$dir/../err")
     check "$option: exit code 0" 0 $?
@@ -49,7 +50,7 @@ check "--version: the project's version" "vorn $version" "$(cat "$SCRATCH_ROOT/-
 help=$SCRATCH_ROOT/--help.out
 check "--help: the usage line" "Usage: vorn NAME" "$(head -1 "$help")"
 for text in '".prg" is added' "file.out  receives the reformatted text" \
-    "untouched source is renamed to file.in" "an old file.in is replaced" \
+    "untouched source is kept as file.in" "an old file.in is replaced" \
     "the reformatted text takes its place" "--version" "man vorn"; do
     check "--help says: $text" 1 "$(grep -cF -- "$text" "$help" | sed 's/^[1-9][0-9]*$/1/')"
 done
@@ -73,18 +74,42 @@ if on_posix "a pseudo-terminal is a POSIX terminal"; then
     fi
 fi
 
-# ---- Anything else is a file name ------------------------------------------------------------
-for argument in --HELP -h --help.prg --versions; do
+# ---- Short forms ---------------------------------------------------------------------
+check "-h is --help" "$(cat "$SCRATCH_ROOT/--help.out")" "$(cat "$SCRATCH_ROOT/-h.out")"
+check "-V is --version" "$(cat "$SCRATCH_ROOT/--version.out")" "$(cat "$SCRATCH_ROOT/-V.out")"
+
+# ---- A usage error touches nothing -------------------------------------------------------
+for argument in --HELP --bogus -x --help.prg --versions -; do
     prepare
-    (cd "$dir" && timeout 10 "$VORN" "$argument" </dev/null >"$dir/../out" 2>/dev/null)
-    check "$argument: a run" 1 "$(grep -c 'Press any key\|Cannot assign file\|Total Number of' "$dir/../out" | sed 's/^[1-9][0-9]*$/1/')"
-    check "$argument: no usage" 0 "$(grep -c 'Usage' "$dir/../out")"
+    args=("$argument")
+    [ "$argument" = - ] && args=(--check -)
+    (cd "$dir" && timeout 10 "$VORN" "${args[@]}" </dev/null >"$dir/../out" 2>"$dir/../err")
+    check "$argument: exit code 2" 2 $?
+    check "$argument: no screen" 0 "$(grep -c 'Press any key\|Total Number of' "$dir/../out")"
+    check "$argument: nothing on standard output" "" "$(cat "$dir/../out")"
+    check "$argument: the usage on standard error" 1 "$(grep -c '^Usage: vorn NAME' "$dir/../err")"
+    check "$argument: what is wrong, first" 1 "$(head -n 1 "$dir/../err" | grep -c '^vorn: ')"
+    check "$argument: no file touched" "$before" "$(listing)"
 done
+
+# ---- After --, a name ---------------------------------------------------------------------
+prepare
+(cd "$dir" && timeout 10 "$VORN" -- --help </dev/null >"$dir/../out" 2>/dev/null)
+check "-- --help: a run on --help.prg" 1 "$(grep -c 'File out: --help.prg' "$dir/../out")"
 # An argument that only starts with the option after a blank is a file name,
 # the blank included.
 prepare
 printf 'IF x\r\n' >"$dir/ --help.prg"
 (cd "$dir" && timeout 10 "$VORN" " --help" </dev/null >"$dir/../out" 2>/dev/null)
 check "' --help': taken as the name ' --help.prg'" 1 "$(grep -c 'File out:  --help.prg' "$dir/../out")"
+
+# ---- Further names of a run ---------------------------------------------------------------
+# The run takes its first name, and says after it has ended that it ignored
+# the others.
+prepare
+(cd "$dir" && timeout 10 "$VORN" -- --version.prg B C </dev/null >"$dir/../out" 2>"$dir/../err")
+check "further names: the run on the first" 1 "$(grep -c 'File out: --version.prg' "$dir/../out")"
+check "further names: said at the end" "vorn: a run takes one name; ignored: B C" \
+    "$(tail -n 1 "$dir/../err")"
 
 finish

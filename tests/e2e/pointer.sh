@@ -1,7 +1,8 @@
 # The pointer to the structure marker that a headless run writes to standard
-# error, "NAME:LINE: structure error at or above this line", for an editor's
-# error list: NAME is the file that holds the marker when the run ends and
-# LINE its line that holds it, so `sed -n LINEp NAME` must show the '~'.
+# error, "NAME:LINE: error: structure error at or above this line", followed
+# by a note, for an editor's error list: NAME is the file that holds the
+# marker when the run ends and LINE its line that holds it, so
+# `sed -n LINEp NAME` must show the '~'.
 source "$(dirname "$0")/lib.sh"
 
 MARKER=' ~ <---- Structure error at or above this point.'
@@ -17,16 +18,21 @@ run() {
     rc=$?
 }
 
-# check_pointer WHAT DIR NAME LINE: standard error is exactly the pointer to
-# LINE of NAME, and the line the pointer names, of the file it names in DIR,
-# holds the marker, as an editor following it finds it.
+# check_pointer WHAT DIR NAME LINE: standard error holds the pointer to LINE
+# of NAME, followed by its note, and the line the pointer names, of the file
+# it names in DIR, holds the marker, as an editor following it finds it.
+# Finishing failures, when there are any, come before them; the line of the
+# eighth bits after them.
 check_pointer() {
     check "$1: exit code 0" 0 "$rc"
-    # Finishing failures, when there are any, come before it.
-    check "$1: the pointer" "$3:$4: structure error at or above this line" "$(tail -n 1 "$err")"
+    local pointer
+    pointer=$(grep ': error: structure error' "$err")
+    check "$1: the pointer" "$3:$4: error: structure error at or above this line" "$pointer"
+    check "$1: a note after it names the file too" 1 \
+        "$(grep -A1 ': error: structure error' "$err" | tail -n 1 | grep -c "^$3:[0-9]*: note: ")"
     local named_file named_line
-    named_file=$(tail -n 1 "$err" | sed -n 's/^\(.*\):[0-9]*: structure error at or above this line$/\1/p')
-    named_line=$(tail -n 1 "$err" | sed -n 's/^.*:\([0-9]*\): structure error at or above this line$/\1/p')
+    named_file=$(printf '%s' "$pointer" | sed -n 's/^\(.*\):[0-9]*: error: structure error at or above this line$/\1/p')
+    named_line=$(printf '%s' "$pointer" | sed -n 's/^.*:\([0-9]*\): error: structure error at or above this line$/\1/p')
     check "$1: the line it names holds the marker" 1 \
         "$(sed -n "${named_line:-0}p" "$2/$named_file" 2>/dev/null | grep -cF -- "$MARKER")"
     check "$1: no other line holds a '~'" 1 "$(grep -c '~' "$2/$3")"
@@ -94,19 +100,25 @@ check_no_pointer "clean source"
 check "clean source: no discrepancies" "No discrepancies found." "$(columns "$(row "$log" 21)" 21 43)"
 
 # A '~' in a checked line before the first error withdraws the marker; the
-# screen still reports the discrepancy.
+# screen still reports the discrepancy, and the error line says why no marker
+# stands there.
 dir=$(scratch)
 printf "x = '~'\r\nIF x > 1\r\nENDDO\r\n" >"$dir/TILDE.PRG"
 run "$dir" TILDE
-check_no_pointer "a '~' withdraws the marker"
+check "a '~' withdraws the marker: exit code 0" 0 "$rc"
+check "a '~' withdraws the marker: the error and its note" \
+    "TILDE.PRG:3: error: structure error at or above this line (no marker was written: the ~ on line 1 withdrew it)
+TILDE.PRG:2: note: the IF opened here is still open" "$(cat "$err")"
 check "a '~' withdraws the marker: discrepancies shown" "Discrepancies found as shown." \
     "$(columns "$(row "$log" 20)" 14 42)"
 
-# Only stripped bits: discrepancies, but no marker and no pointer.
+# Only stripped bits: discrepancies, no marker, and the line of the first.
 dir=$(scratch)
-printf 'x = "\xe9"\r\n' >"$dir/BITS.PRG"
+printf 'x = 1\r\nx = "\xe9"\r\n' >"$dir/BITS.PRG"
 run "$dir" BITS
-check_no_pointer "only stripped bits"
+check "only stripped bits: exit code 0" 0 "$rc"
+check "only stripped bits: the line of the byte" \
+    "BITS.PRG:2: error: 1 byte with the eighth bit set, on this line" "$(cat "$err")"
 
 # ---- The swap refused: the marker stays in file.out ------------------------------------------------
 dir=$(scratch)

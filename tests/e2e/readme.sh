@@ -35,8 +35,10 @@ check "the ENDIFs row is marked" "<----- Error" "$(columns "$(row "$dir/screen" 
 check "the stripped byte is marked" "<----- Bits stripped" "$(columns "$(row "$dir/screen" 17)" 56 75)"
 check "the marker is in the reformatted sample" 1 "$(grep -c '~' "$dir/TEST.PRG")"
 check_files "the original is file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
-check "the README quotes the run's pointer to the marker" 1 \
-    "$(grep -cxF -- "$(cat "$dir/err")" "$readme")"
+while IFS= read -r line; do
+    check "the README quotes the run's diagnostic: $line" 1 "$(grep -cxF -- "$line" "$readme")"
+done <"$dir/err"
+check "the run wrote diagnostics" 3 "$(wc -l <"$dir/err")"
 
 # ---- The fragment before and after --------------------------------------------
 # Run with CR LF line ends; compared without CRs, the two end characters and

@@ -454,8 +454,8 @@ for how in TERM=dumb "" pipe; do
     check "$what: the intro was printed once" 1 "$(whole_pane | grep -c 'Press any key to continue.')"
     check "$what: no control sequence" 0 "$(tmx capture-pane -p -e -S - -t t | LC_ALL=C grep -c $'\e')"
     check_files "$what: the sample is replaced" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
-    check "$what: the pointer on standard error" "TEST.PRG:27: structure error at or above this line" \
-        "$(cat "$work/err")"
+    check "$what: the pointer on standard error" "TEST.PRG:27: error: structure error at or above this line" \
+        "$(head -n 1 "$work/err")"
 done
 
 finish

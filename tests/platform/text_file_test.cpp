@@ -860,18 +860,16 @@ TEST_F(TextFileDiskFull, WritingPastTheBufferIsFatal101) {
     EXPECT_FALSE(dir.exists("file.out")); // the disk's space is free again
 }
 
-TEST_F(TextFileDiskFull, ReportAlsoOnStandardErrorWhenNotATerminal) {
-    if (::isatty(1)) GTEST_SKIP() << "standard output is a terminal";
+// The report is also a line of the run's log (standard error when headless).
+TEST_F(TextFileDiskFull, ReportAlsoGoesToTheLog) {
     file_size_limit limit(1000);
     if (!limit.active) GTEST_SKIP() << "file size already limited";
     file_assign(a, "file.out");
     file_create(a);
-    testing::internal::CaptureStderr();
     int code = exit_code_of([&] { file_write_text(a, std::string(file_buffer_size + 1, 'x')); });
-    std::string err = testing::internal::GetCapturedStderr();
     limit.lift();
     EXPECT_EQ(code, 101);
-    EXPECT_EQ(err, "Runtime error 101 at writing file.out.\n");
+    EXPECT_EQ(console_reported_lines(), "Runtime error 101 at writing file.out.\n");
 }
 
 // A file smaller than the buffer reaches the disk only when it is closed:

@@ -277,19 +277,19 @@ void PrintTo(const pointer_case& c, std::ostream* os) {
 
 class MarkerPointer : public ::testing::TestWithParam<pointer_case> {};
 
-// The line named must hold the marker in the file named.
+// The diagnostics are the last lines reported (finishing failures, such as
+// the refused swap, come before them). The line named by the error must hold
+// the marker in the file named, when a marker was written.
 TEST_P(MarkerPointer, NamesTheFileAndLineOfTheMarker) {
     const auto& c = GetParam();
     scratch_dir dir;
     dir.write(c.name, c.source);
     if (c.file_in_taken) fs::create_directory("file.in");
     EXPECT_EQ(run_whole({c.name}, c.keys), 0);
-    // The pointer is the last line reported: finishing failures (the refused
-    // swap) come before it.
     const std::string reported = console_reported_lines();
-    const std::size_t last = reported.empty() ? 0 : reported.rfind('\n', reported.size() - 2) + 1;
-    EXPECT_EQ(reported.substr(last), c.pointer) << reported;
-    if (c.pointer.empty()) return;
+    ASSERT_GE(reported.size(), c.pointer.size()) << reported;
+    EXPECT_EQ(reported.substr(reported.size() - c.pointer.size()), c.pointer) << reported;
+    if (c.pointer.empty() || c.pointer.find("no marker") != std::string::npos) return;
     const std::string file = c.pointer.substr(0, c.pointer.find(':'));
     const std::size_t line = std::stoul(c.pointer.substr(file.size() + 1));
     std::string text = dir.read(file);
@@ -299,26 +299,37 @@ TEST_P(MarkerPointer, NamesTheFileAndLineOfTheMarker) {
     EXPECT_NE(marked.find(marker), std::string::npos) << "line " << line << ": " << marked;
 }
 
+const std::string pointed = ": error: structure error at or above this line";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkerPointer,
-    ::testing::Values(pointer_case{"error_in_the_middle", "T.PRG",
-                                   "IF x\r\n? 1\r\nENDDO\r\nENDIF\r\n", false, "",
-                                   "T.PRG:3: structure error at or above this line\n"},
-                      pointer_case{"lone_line_feeds", "T.PRG", "* a\nIF x\nENDDO\n", false, "",
-                                   "T.PRG:3: structure error at or above this line\n"},
-                      // Byte 138 strips to an LF: the output has one line more than the source.
-                      pointer_case{"stripped_byte_splits_a_line", "T.PRG",
-                                   "DO WHILE x\x8aIF y\r\nENDDO\r\n", false, "",
-                                   "T.PRG:3: structure error at or above this line\n"},
-                      pointer_case{"marker_at_the_very_end", "T.PRG", "DO WHILE x\r\n? 1\r\n",
-                                   false, "", "T.PRG:3: structure error at or above this line\n"},
-                      pointer_case{"clean_source", "T.PRG", "IF x\r\nENDIF\r\n", false, "", ""},
-                      pointer_case{"a_tilde_withdraws_the_marker", "T.PRG",
-                                   "x = '~'\r\nIF y\r\nENDDO\r\n", false, "", ""},
-                      pointer_case{"swap_refused", "T.PRG", "IF x\r\nENDDO\r\n", true, "",
-                                   "file.out:2: structure error at or above this line\n"},
-                      pointer_case{"file_name_abort", "T.TXT", "IF x\r\nENDDO\r\n", false, "\nq",
-                                   "file.out:2: structure error at or above this line\n"}),
+    ::testing::Values(
+        pointer_case{"error_in_the_middle", "T.PRG", "IF x\r\n? 1\r\nENDDO\r\nENDIF\r\n", false,
+                     "",
+                     "T.PRG:3" + pointed + "\nT.PRG:1: note: the IF opened here is still open\n"},
+        pointer_case{"lone_line_feeds", "T.PRG", "* a\nIF x\nENDDO\n", false, "",
+                     "T.PRG:3" + pointed + "\nT.PRG:2: note: the IF opened here is still open\n"},
+        // Byte 138 strips to an LF: the output has one line more than the source.
+        pointer_case{"stripped_byte_splits_a_line", "T.PRG", "DO WHILE x\x8aIF y\r\nENDDO\r\n",
+                     false, "",
+                     "T.PRG:3" + pointed +
+                         "\nT.PRG:2: note: the IF opened here is still open\n"
+                         "T.PRG:1: error: 1 byte with the eighth bit set, on this line\n"},
+        pointer_case{"marker_at_the_very_end", "T.PRG", "DO WHILE x\r\n? 1\r\n", false, "",
+                     "T.PRG:3" + pointed +
+                         "\nT.PRG:1: note: the DO WHILE opened here is never closed\n"},
+        pointer_case{"clean_source", "T.PRG", "IF x\r\nENDIF\r\n", false, "", ""},
+        pointer_case{"a_tilde_withdraws_the_marker", "T.PRG", "x = '~'\r\nIF y\r\nENDDO\r\n", false,
+                     "",
+                     "T.PRG:3" + pointed +
+                         " (no marker was written: the ~ on line 1 withdrew it)\n"
+                         "T.PRG:2: note: the IF opened here is still open\n"},
+        pointer_case{"swap_refused", "T.PRG", "IF x\r\nENDDO\r\n", true, "",
+                     "file.out:2" + pointed +
+                         "\nfile.out:1: note: the IF opened here is still open\n"},
+        pointer_case{"file_name_abort", "T.TXT", "IF x\r\nENDDO\r\n", false, "\nq",
+                     "file.out:2" + pointed +
+                         "\nfile.out:1: note: the IF opened here is still open\n"}),
     [](const ::testing::TestParamInfo<pointer_case>& info) { return info.param.what; });
 
 TEST(MarkerLine, CountsEveryLineFormatted) {
