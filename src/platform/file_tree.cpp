@@ -31,7 +31,8 @@ struct entry {
 };
 
 bool has_prg_extension(const std::string& name) {
-    return name.size() >= 4 && same_any_case(std::string_view(name).substr(name.size() - 4), ".prg");
+    return name.size() >= 4 &&
+           same_any_case(std::string_view(name).substr(name.size() - 4), ".prg");
 }
 
 void add_name(const char* name, void* context) {

@@ -170,7 +170,6 @@ bool file_same_host_file(const text_file& a, const text_file& b) {
 
 // ---- Closing, deleting, renaming ---------------------------------------------------
 
-
 void file_close(text_file& file) {
     if (file.state == file_state::closed) {
         pending_error = 103;

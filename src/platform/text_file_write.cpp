@@ -196,4 +196,3 @@ void flush_written_file_or_fail(text_file& file) {
     }
     if (number != 0) write_failed(file, number);
 }
-

@@ -60,7 +60,8 @@ std::string note_on_first_error(const std::string& name) {
         return at_line(name, s.first_error_block_line) + "note: the " + block +
                " opened here is still open";
     case error_met::no_if:
-        if (!in_block) return at_line(name, s.first_error_line) + "note: this ELSE has no IF around it";
+        if (!in_block)
+            return at_line(name, s.first_error_line) + "note: this ELSE has no IF around it";
         return at_line(name, s.first_error_block_line) + "note: the ELSE on line " + line +
                " is inside the " + block + " opened here, not directly in an IF";
     case error_met::no_do_case:
@@ -115,8 +116,9 @@ void report_stripped_bits(const std::string& name) {
     if (s.n_stripped == 0) return;
     const std::string count = std::to_string(s.n_stripped);
     report_line(at_line(name, s.first_stripped_line) + "error: " +
-                (s.n_stripped == 1 ? "1 byte with the eighth bit set, on this line"
-                                   : count + " bytes with the eighth bit set, the first on this line"));
+                (s.n_stripped == 1
+                     ? "1 byte with the eighth bit set, on this line"
+                     : count + " bytes with the eighth bit set, the first on this line"));
 }
 
 } // namespace

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "T.PRG:3" + error + "T.PRG:2: note: the IF opened here is still open\n"},
         findings_case{"an_else_with_no_block", "ELSE\r\n",
                       "T.PRG:1" + error + "T.PRG:1: note: this ELSE has no IF around it\n"},
-        findings_case{"an_else_in_another_block", "IF a\r\nDO WHILE x\r\nELSE\r\nENDDO\r\nENDIF\r\n",
+        findings_case{"an_else_in_another_block",
+                      "IF a\r\nDO WHILE x\r\nELSE\r\nENDDO\r\nENDIF\r\n",
                       "T.PRG:3" + error +
                           "T.PRG:2: note: the ELSE on line 3 is inside the DO WHILE opened here, "
                           "not directly in an IF\n"},
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No error on the way: the counts tell at the end, and the marker
         // stands on the last line.
         findings_case{"a_closer_with_no_block", "x = 1\r\nENDIF\r\ny = 2\r\n",
-                      "T.PRG:4" + error + "T.PRG:2: note: the ENDIF here closes no open structure\n"},
+                      "T.PRG:4" + error +
+                          "T.PRG:2: note: the ENDIF here closes no open structure\n"},
         findings_case{"a_block_never_closed", "DO WHILE x\r\nIF y\r\nENDIF\r\n",
                       "T.PRG:4" + error +
                           "T.PRG:1: note: the DO WHILE opened here is never closed\n"},

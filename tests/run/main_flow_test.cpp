@@ -304,8 +304,7 @@ const std::string pointed = ": error: structure error at or above this line";
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkerPointer,
     ::testing::Values(
-        pointer_case{"error_in_the_middle", "T.PRG", "IF x\r\n? 1\r\nENDDO\r\nENDIF\r\n", false,
-                     "",
+        pointer_case{"error_in_the_middle", "T.PRG", "IF x\r\n? 1\r\nENDDO\r\nENDIF\r\n", false, "",
                      "T.PRG:3" + pointed + "\nT.PRG:1: note: the IF opened here is still open\n"},
         pointer_case{"lone_line_feeds", "T.PRG", "* a\nIF x\nENDDO\n", false, "",
                      "T.PRG:3" + pointed + "\nT.PRG:2: note: the IF opened here is still open\n"},

@@ -17,8 +17,8 @@ TEST(Options, HelpAndVersionAreAnswered) {
 }
 
 TEST(Options, EverythingElseIsAFileName) {
-    for (const char* argument : {"", "TEST", "--HELP", "--help.prg", " --help", "--help ",
-                                 "--version2", "-v", "help"}) {
+    for (const char* argument :
+         {"", "TEST", "--HELP", "--help.prg", " --help", "--help ", "--version2", "-v", "help"}) {
         SCOPED_TRACE(argument);
         EXPECT_TRUE(option_answer(argument).empty());
     }

@@ -1,0 +1,170 @@
+# Whole trees in one call, and the filter: `vorn --check PATH...` over files
+# and folders, each file's findings as a check of it alone gives them, the
+# summary and the exit status; `vorn -` from standard input to standard
+# output, as a run would write the file, with nothing in the folder.
+source "$(dirname "$0")/lib.sh"
+
+CLEAN=$'IF x\r\n   y = 1\r\nENDIF\r\n'
+BROKEN=$'DO WHILE x\r\nIF y\r\nENDDO\r\n'
+EIGHT_BITS=$'x = "\xe9t\xe9"\r\n'
+
+listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+
+# check_many DIR ARGS...: vorn --check ARGS in DIR; sets rc, $out (standard
+# output) and $err (standard error).
+check_many() {
+    local dir=$1
+    shift
+    local logs
+    logs=$(scratch)
+    out=$logs/out
+    err=$logs/err
+    (cd "$dir" && timeout 60 "$VORN" --check "$@" </dev/null >"$out" 2>"$err")
+    rc=$?
+}
+
+# ---- A tree -------------------------------------------------------------------------------
+tree=$(scratch)
+mkdir -p "$tree/src/sub" "$tree/src/.git" "$tree/src/a.b" "$tree/elsewhere"
+printf '%s' "$CLEAN" >"$tree/src/CLEAN.PRG"
+printf '%s' "$BROKEN" >"$tree/src/sub/broken.prg"
+printf '%s' "$EIGHT_BITS" >"$tree/src/Bits.Prg"
+printf '%s' "$BROKEN" >"$tree/src/.git/HIDDEN.PRG"  # in a folder whose name begins with .
+printf '%s' "$BROKEN" >"$tree/src/notes.txt"        # not a .prg file
+printf '%s' "$CLEAN" >"$tree/src/a.b/INNER.PRG"
+printf '%s' "$BROKEN" >"$tree/elsewhere/LINKED.PRG"
+ln -s ../elsewhere "$tree/src/link"                   # a link to a folder: not followed
+ln -s ../elsewhere/LINKED.PRG "$tree/src/FILELINK.PRG" # a link to a file: taken
+before=$(listing "$tree")
+
+check_many "$tree" src
+check "a tree: exit status 1 (discrepancies)" 1 "$rc"
+check "a tree: nothing on standard output" "" "$(cat "$out")"
+check "a tree: the files in byte order of their paths, their findings one after the other" \
+    "src/Bits.Prg:1: error: 2 bytes with the eighth bit set, the first on this line
+src/FILELINK.PRG:3: error: structure error at or above this line
+src/FILELINK.PRG:2: note: the IF opened here is still open
+src/sub/broken.prg:3: error: structure error at or above this line
+src/sub/broken.prg:2: note: the IF opened here is still open
+3 of 5 files have discrepancies" "$(cat "$err")"
+check "a tree: nothing written or changed" "$before" "$(listing "$tree")"
+
+# Each file's findings are a check of it alone: its own lines and its status.
+for file in src/CLEAN.PRG src/sub/broken.prg src/Bits.Prg src/a.b/INNER.PRG; do
+    check_many "$tree" "$file"
+    many_rc=$rc
+    many_err=$(grep -v ' files\? ha[sv]e\? discrepancies$' "$err")
+    alone=$(scratch)
+    cp "$tree/$file" "$alone/"
+    name=$(basename "$file")
+    (cd "$alone" && timeout 60 "$VORN" --check "$name" </dev/null >/dev/null 2>"$alone/err")
+    alone_rc=$?
+    check "$file: the status of a check of it alone" "$alone_rc" "$many_rc"
+    check "$file: the findings of a check of it alone" "$(sed "s|^$name:|$file:|" "$alone/err")" "$many_err"
+done
+
+check_many "$tree" src/CLEAN.PRG src/a.b
+check "clean files: exit status 0" 0 "$rc"
+check "clean files: only the summary" "0 of 2 files have discrepancies" "$(cat "$err")"
+
+# Paths that name nothing or cannot be read are named, and the others still
+# checked; the status is 2. A bare name is found as a run finds it.
+check_many "$tree/src" CLEAN missing sub
+check "a missing path: exit status 2" 2 "$rc"
+check "a missing path: named, the rest checked" "vorn: missing: no such file or folder
+sub/broken.prg:3: error: structure error at or above this line
+sub/broken.prg:2: note: the IF opened here is still open
+1 of 2 files have discrepancies" "$(cat "$err")"
+
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+    locked=$(scratch)
+    mkdir "$locked/closed"
+    printf '%s' "$CLEAN" >"$locked/OPEN.PRG"
+    printf '%s' "$CLEAN" >"$locked/closed/IN.PRG"
+    printf '%s' "$CLEAN" >"$locked/SECRET.PRG"
+    chmod 755 "$locked"
+    chmod 000 "$locked/closed" "$locked/SECRET.PRG"
+    logs=$(scratch)
+    chmod 777 "$logs"
+    (cd "$locked" && as_nobody timeout 60 "$VORN" --check . </dev/null >"$logs/out" 2>"$logs/err")
+    check "unreadable paths as a user: exit status 2" 2 "$?"
+    check "unreadable paths as a user: each named" \
+        "vorn: ./SECRET.PRG: cannot be read (error 005, access denied, or no regular file)
+vorn: ./closed: cannot be read (error 005, access denied, or no regular file)
+0 of 1 file has discrepancies" "$(cat "$logs/err")"
+else
+    echo "note: not root or no setpriv; the unreadable paths are not checked as another user"
+fi
+
+# A runtime error ends the work on that file only: its line, and the next
+# file is checked; the status is 2. (Reading /proc/self/mem fails with EIO.)
+faulty=$(scratch)
+printf '%s' "$BROKEN" >"$faulty/B.PRG"
+if [ -r /proc/self/mem ]; then
+    ln -s /proc/self/mem "$faulty/A.PRG"
+    check_many "$faulty" .
+    check "a read error in one file: exit status 2" 2 "$rc"
+    check "a read error in one file: its runtime error, then the next file" \
+        "Runtime error 100 at reading ./A.PRG.
+./B.PRG:3: error: structure error at or above this line
+./B.PRG:2: note: the IF opened here is still open
+1 of 2 files have discrepancies" "$(cat "$err")"
+else
+    echo "note: no /proc/self/mem; the read error in one of many files is not checked"
+fi
+
+# Long paths: not cut to 14 (or 79) characters.
+deep=$(scratch)
+long=$deep/$(printf 'folder%.0s' $(seq 1 20))/$(printf 'sub%.0s' $(seq 1 20))
+mkdir -p "$long"
+printf '%s' "$BROKEN" >"$long/A_PROGRAM_WITH_A_LONG_NAME.PRG"
+check_many / "$long/A_PROGRAM_WITH_A_LONG_NAME.PRG"
+check "a long absolute path: exit status 1" 1 "$rc"
+check "a long absolute path: named whole" "$long/A_PROGRAM_WITH_A_LONG_NAME.PRG:3" \
+    "$(head -n 1 "$err" | cut -d: -f1-2)"
+
+# ---- The filter ------------------------------------------------------------------------------
+# What a run writes in the source's place, and nothing else: no screen, no
+# file in the working directory.
+filter_matches_a_run() {
+    local what=$1 source=$2 work run_dir
+    work=$(scratch)
+    (cd "$work" && timeout 60 "$VORN" - <"$source" >"$work.out" 2>"$work.err")
+    local filter_rc=$?
+    run_dir=$(scratch)
+    cp "$source" "$run_dir/S.PRG"
+    (cd "$run_dir" && timeout 60 "$VORN" S </dev/null >/dev/null 2>"$run_dir.err")
+    check "$what: the filter exits 0" 0 "$filter_rc"
+    check_files "$what: the filter writes what the run wrote" "$run_dir/S.PRG" "$work.out"
+    check "$what: nothing in the working directory" "" "$(ls -A "$work")"
+    check "$what: the run's diagnostics, naming <stdin>" "$(sed 's/^S\.PRG:/<stdin>:/' "$run_dir.err")" \
+        "$(cat "$work.err")"
+}
+filter_matches_a_run "the sample TEST.PRG" "$ROOT/examples/TEST.PRG"
+filter_matches_a_run "the sample CLEAN.PRG" "$ROOT/examples/CLEAN.PRG"
+sources=$(scratch)
+printf 'DO WHILE x\nIF y\n? 1\nENDDO\n' >"$sources/lf"
+printf 'IF x\r\n   y ~ <---- Structure error at or above this point.\r\n\x1a\x1a' >"$sources/marker"
+printf 'a\x8ab\x9aafter\r\n' >"$sources/stripped"
+printf 'IF x\r\n  y' >"$sources/no_line_end"
+: >"$sources/empty"
+for name in lf marker stripped no_line_end empty; do
+    filter_matches_a_run "a source ($name)" "$sources/$name"
+done
+
+# --stdin-name names standard input in the diagnostics.
+work=$(scratch)
+(cd "$work" && printf 'IF x\r\n' | timeout 60 "$VORN" --stdin-name src/A.PRG - >/dev/null 2>"$work.err")
+check "--stdin-name: the name in the diagnostics" "src/A.PRG:2: error: structure error at or above this line
+src/A.PRG:1: note: the IF opened here is never closed" "$(cat "$work.err")"
+
+# A runtime error: its number as the exit status, the output incomplete.
+work=$(scratch)
+(cd "$work" && head -c $((64 * 1024 * 1024 + 10)) /dev/zero | tr '\0' 'x' |
+    timeout 60 "$VORN" - >"$work.out" 2>"$work.err")
+check "a line too long: exit status 8" 8 "$?"
+check "a line too long: the runtime error" "Runtime error 008 at reading <stdin>." "$(cat "$work.err")"
+check "a line too long: the output not whole" 0 "$(tail -c 2 "$work.out" | grep -c $'\x1a\x1a')"
+
+finish
