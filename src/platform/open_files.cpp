@@ -32,8 +32,10 @@ void unregister(text_file& file) {
     open_files.erase(std::remove(open_files.begin(), open_files.end(), &file), open_files.end());
 }
 
+// Once the file was found, the report names it as it is spelled on disk
+// (TEST.PRG for the name TEST.prg): the name the user's next command needs.
 [[noreturn]] void fatal(int number, const char* doing, const text_file& file) {
-    report_runtime_error(number, doing, file.name);
+    report_runtime_error(number, doing, file.host_name.empty() ? file.name : file.host_name);
 }
 
 // The name the variable's file goes by on the host: the one it was found

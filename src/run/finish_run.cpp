@@ -13,8 +13,13 @@ namespace {
 
 // ---- Summary marks -----------------------------------------------------------
 
-void mark(int column, int row, std::string_view text, bool& flag) {
-    go_to(column, row);
+// A mark stands at its column, unless the count on its row reaches that far
+// (a count of four digits and more, or three for the CASE mark one column
+// further left): then right after the number, which it would cover.
+void mark(int column, int row, counter count, std::string_view text, bool& flag) {
+    const int after_count =
+        screen_pos::count_column + static_cast<int>(std::to_string(count).size());
+    go_to(column < after_count ? after_count : column, row);
     put_text(text);
     flag = true;
 }
@@ -23,9 +28,9 @@ void mark(int column, int row, std::string_view text, bool& flag) {
 // missing.
 void compare_pair(counter opened, counter closed, int opener_row, int closer_row) {
     if (opened > closed)
-        mark(screen_pos::mark_column, closer_row, "<----- Error", run_state.count_error);
+        mark(screen_pos::mark_column, closer_row, closed, "<----- Error", run_state.count_error);
     if (opened < closed)
-        mark(screen_pos::mark_column, opener_row, "<----- Error", run_state.count_error);
+        mark(screen_pos::mark_column, opener_row, opened, "<----- Error", run_state.count_error);
 }
 
 void show_summary_marks() {
@@ -34,12 +39,12 @@ void show_summary_marks() {
     compare_pair(s.n_if, s.n_endif, screen_pos::if_row, screen_pos::endif_row);
     compare_pair(s.n_do_case, s.n_endcase, screen_pos::do_case_row, screen_pos::endcase_row);
     if (s.case_misplaced)
-        mark(screen_pos::case_mark_column, screen_pos::do_case_row, "<- CASE out of structure",
-             s.count_error);
+        mark(screen_pos::case_mark_column, screen_pos::do_case_row, s.n_do_case,
+             "<- CASE out of structure", s.count_error);
     compare_pair(s.n_text, s.n_endtext, screen_pos::text_row, screen_pos::endtext_row);
     if (s.n_stripped > 0)
-        mark(screen_pos::mark_column, screen_pos::stripped_row, "<----- Bits stripped",
-             s.bits_stripped);
+        mark(screen_pos::mark_column, screen_pos::stripped_row, s.n_stripped,
+             "<----- Bits stripped", s.bits_stripped);
 }
 
 void clear_standby_line() {
@@ -116,7 +121,7 @@ void report_failure(const std::string& message, std::string_view name = {}) {
 bool close_files() {
     auto& s = run_state;
     file_close(s.filvar_1);
-    if (last_io_error() != 0) report_failure("Cannot close filvar_1, filename ", s.file_name);
+    if (last_io_error() != 0) report_failure("Cannot close filvar_1, filename ", s.source_spelling);
     file_close(s.filvar_2);
     if (last_io_error() != 0) {
         report_failure("Cannot close filvar_2");

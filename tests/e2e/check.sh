@@ -52,7 +52,7 @@ if [ -r /proc/self/mem ]; then
     before=$(snapshot "$dir")
     check_run "$dir" T
     check "a failed read: exit status 100" 100 "$rc"
-    check "a failed read: the error line" "Runtime error 100 at reading T.prg." "$(head -1 "$err")"
+    check "a failed read: the error line" "Runtime error 100 at reading T.PRG." "$(head -1 "$err")"
     check "a failed read: the folder is as it was" "$before" "$(snapshot "$dir")"
 else
     echo "no /proc/self/mem: the failed read case is skipped"

@@ -122,10 +122,11 @@ before=$failures
 start B
 check_kept "random MiB"
 check_no_byte_lost "random MiB"
-# The figure's fourth digit on is covered by the mark.
+# A figure of four digits and more pushes the mark to the column after it.
 stripped=$(LC_ALL=C tr -d '\000-\177' <"$dir/../original" | wc -c)
-check "random MiB: the stripped count" "${stripped:0:3}" "$(at 17 53 55)"
-check "random MiB: bits-stripped mark" "<----- Bits stripped" "$(at 17 56 79)"
+check "random MiB: the stripped count" "$stripped" "$(at 17 53 $((52 + ${#stripped})))"
+check "random MiB: bits-stripped mark right after it" "<----- Bits stripped" \
+    "$(at 17 $((53 + ${#stripped})) $((72 + ${#stripped})))"
 keep_on_failure "$before"
 
 # ---- A 10 MiB line ------------------------------------------------------------------------

@@ -20,7 +20,7 @@ for kind in "link|T|T.PRG file.in file.out sub" "link in a subfolder|sub/T|file.
     printf 'from an earlier run' >"$dir/file.in"
     (cd "$dir" && timeout 20 "$VORN" "$argument" </dev/null >"$dir/../screen" 2>"$dir/../err")
     check "$what: exit status 100" 100 $?
-    check "$what: on standard error" "Runtime error 100 at reading $argument.prg." \
+    check "$what: on standard error" "Runtime error 100 at reading $argument.PRG." \
         "$(cat "$dir/../err")"
     check "$what: on the screen" 1 "$(grep -c "Runtime error 100 at" "$dir/../screen")"
     check "$what: no result line" 0 "$(grep -c 'discrepancies\|Discrepancies' "$dir/../screen")"

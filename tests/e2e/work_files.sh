@@ -329,8 +329,8 @@ for case in "a line one byte past 64 MiB" "a sparse file of 8 GiB"; do
     before=$(stat -c %s "$dir/L.PRG")
     run "$dir" L
     check "$case: exit status 8" 8 "$rc"
-    check "$case: the report" "Runtime error 008 at reading L.prg." "$(cat "$err")"
-    check "$case: the report on the screen" 1 "$(on_screen 'Runtime error 008 at reading L.prg.')"
+    check "$case: the report" "Runtime error 008 at reading L.PRG." "$(cat "$err")"
+    check "$case: the report on the screen" 1 "$(on_screen 'Runtime error 008 at reading L.PRG.')"
     check "$case: the source as it was" "$before" "$(stat -c %s "$dir/L.PRG")"
     check "$case: nothing renamed" "./L.PRG ./file.out " "$(listing "$dir")"
     rm -rf "$dir"
@@ -350,7 +350,7 @@ if (cd "$dir" && ulimit -v 40000 && timeout 20 "$VORN" T </dev/null >"$out/log" 
     (cd "$dir" && ulimit -v 40000 && timeout 20 "$VORN" L </dev/null >"$log" 2>"$err")
     rc=$?
     check "memory running out: exit status 8" 8 "$rc"
-    check "memory running out: the report" "Runtime error 008 at reading L.prg." "$(cat "$err")"
+    check "memory running out: the report" "Runtime error 008 at reading L.PRG." "$(cat "$err")"
     check "memory running out: nothing renamed" "./L.PRG ./T.PRG ./file.out " "$(listing "$dir")"
 else
     echo "note: the program does not start under ulimit -v 40000; the memory case is not run"

@@ -105,7 +105,7 @@ const fatal_case fatal_cases[] = {
     {"creating file.out", [] { fail_host_call(host_call::create_new, "file.out", EACCES); }, 5,
      source, "Runtime error 005 at creating file.out.", "T.PRG file.in"},
     {"reading the source", [] { fail_host_call(host_call::read, "T.prg", EIO); }, 100,
-     large_source(), "Runtime error 100 at reading T.prg.", "T.PRG file.in file.out"},
+     large_source(), "Runtime error 100 at reading T.PRG.", "T.PRG file.in file.out"},
     {"writing file.out", [] { fail_host_call(host_call::write, "file.out", ENOSPC); }, 101,
      large_source(), "Runtime error 101 at writing file.out.", "T.PRG file.in"},
     {"writing the marker at the end", [] { fill_disk_at("file.out", count_error_only.size()); },
