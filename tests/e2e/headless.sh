@@ -111,4 +111,21 @@ check "file.in as the source: the reformatted text stays in file.out" \
 check "file.in as the source: discrepancies reported" "Discrepancies found as shown." \
     "$(columns "$(row "$dir/log" 20)" 14 42)"
 
+# ---- The Runtime error line on standard error in every headless run ------------------------
+# Also when standard output is a terminal: a check (headless on a terminal
+# too) and a run with TERM=dumb. A line past 64 MiB is runtime error 8.
+if on_posix "a pseudo-terminal is a POSIX terminal" && command -v script >/dev/null; then
+    dir=$(scratch)
+    head -c $((64 * 1024 * 1024 + 10)) /dev/zero | tr '\0' 'x' >"$dir/L.PRG"
+    for how in "--check L|xterm" "L|dumb"; do
+        IFS='|' read -r args term <<<"$how"
+        rm -f "$dir/err" "$dir/rc"
+        (cd "$dir" && TERM=$term timeout 60 script -q -e -c \
+            "'$VORN' $args </dev/null 2>err; echo \$? >rc" /dev/null >/dev/null </dev/null)
+        check "$args at a terminal, TERM=$term: exit status 8" 8 "$(cat "$dir/rc" 2>/dev/null)"
+        check "$args at a terminal, TERM=$term: the runtime error on standard error" \
+            "Runtime error 008 at reading L.PRG." "$(cat "$dir/err" 2>/dev/null)"
+    done
+fi
+
 finish
