@@ -84,17 +84,18 @@ done
 # current folder, the working folder when that is on the drive. Each is the
 # file it names, never another T.PRG.
 letter=
+dosdevices=${WINEPREFIX:?the drive letters of wine are in its prefix}/dosdevices
 for candidate in v w x y; do
-    if [ ! -e "$WINEPREFIX/dosdevices/$candidate:" ] && [ ! -L "$WINEPREFIX/dosdevices/$candidate:" ]; then
+    if [ ! -e "$dosdevices/$candidate:" ] && [ ! -L "$dosdevices/$candidate:" ]; then
         letter=$candidate
         break
     fi
 done
 if [ -z "$letter" ]; then
-    fail "no free drive letter in $WINEPREFIX/dosdevices"
+    fail "no free drive letter in $dosdevices"
 else
     drive=$(scratch)
-    drive_link=$WINEPREFIX/dosdevices/$letter:
+    drive_link=$dosdevices/$letter:
     ln -s "$drive" "$drive_link"
     trap 'rm -f "$drive_link"; cleanup' EXIT
     D=$(printf '%s' "$letter" | tr a-z A-Z):
