@@ -1,7 +1,9 @@
 // The host calls on Windows: each entry of host_calls in Win32 calls, with
 // names turned from the program's UTF-8 into UTF-16 and Windows' errors into
 // the errno values of the table (the file layer's numbers for them are the
-// DOS numbers Windows still uses for 2 to 17).
+// DOS numbers Windows still uses for 2 to 17). The entries that take names
+// (what a name is, links, renames, deleting) are in host_names_win32.cpp;
+// host_win32.h holds what the two files share.
 //
 // How the POSIX rules of the file layer look here:
 // - A host_fd is a slot of this file's handle table; 0, 1 and 2 are the
@@ -15,16 +17,15 @@
 // - lstat and create_new never follow a link (a symbolic link or a junction
 //   is a reparse point, opened as itself); stat and open_read do.
 // - An editor or a virus scanner that holds a file open makes Windows refuse
-//   it with a sharing violation for a moment: such calls are tried again for
-//   a short while before the failure is reported.
+//   it with a sharing violation for a moment, and a name whose file was
+//   deleted while still held open is delete pending until it is let go: such
+//   calls are tried again for a short while before the failure is reported.
 // - The lock of the work files is a mutex named after the working
 //   directory's identity: advisory, no file in the user's folder, and freed
 //   by Windows when the process ends, however it ends.
-// - Renaming onto the very same name is refused, as the link of the POSIX
-//   host refuses it; MoveFileExW would call it a success.
 #include "platform/host_calls.h"
+#include "platform/host_win32.h"
 #include "platform/text_file.h"
-#include "platform/utf16.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,7 +33,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace win32_host {
 
 // ---- Errors ------------------------------------------------------------------
 
@@ -97,32 +98,48 @@ int last_errno() {
     return errno_of(GetLastError());
 }
 
-// Sharing violations are retried for about half a second; so is a name whose
-// file was deleted while another program still holds it open (delete
-// pending), which is free again once that program lets go.
-constexpr int sharing_tries = 10;
-constexpr DWORD sharing_pause_ms = 50;
+DWORD last_nt_status() {
+    using status_getter = ULONG(WINAPI*)();
+    static const auto get = reinterpret_cast<status_getter>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    return get != nullptr ? get() : 0;
+}
 
-bool sharing_conflict(DWORD error) {
+bool held_elsewhere(DWORD error, DWORD nt_status) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_DELETE_PENDING;
+           error == ERROR_DELETE_PENDING ||
+           (error == ERROR_ACCESS_DENIED && nt_status == status_delete_pending);
 }
 
-// Calls attempt (a Win32 call giving true on success) until it succeeds, fails
-// other than by a sharing violation, or the tries run out: 0 or the errno.
-template <typename Attempt> int with_sharing_retries(Attempt attempt) {
-    for (int tries = 1;; ++tries) {
-        if (attempt()) return 0;
-        const DWORD error = GetLastError();
-        if (!sharing_conflict(error) || tries == sharing_tries) return errno_of(error);
-        Sleep(sharing_pause_ms);
+int info_of_handle(HANDLE handle, host_file_info& info) {
+    info = host_file_info{};
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return last_errno();
+        info.kind = host_file_kind::other; // a device or a pipe
+        return 0;
     }
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (!GetFileInformationByHandle(handle, &facts)) return last_errno();
+    const DWORD attributes = facts.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        info.kind = host_file_kind::link;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        info.kind = host_file_kind::directory;
+    } else {
+        info.kind = host_file_kind::regular;
+    }
+    info.device = facts.dwVolumeSerialNumber;
+    info.inode = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
+    info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    return 0;
 }
 
-std::wstring wide(const char* path) {
-    const std::u16string units = utf16_from_utf8(path);
-    return std::wstring(units.begin(), units.end());
-}
+} // namespace win32_host
+
+namespace {
+
+using namespace win32_host;
 
 // ---- The handle table ------------------------------------------------------------
 
@@ -157,141 +174,13 @@ host_fd add_slot(HANDLE handle, bool directory) {
     return static_cast<host_fd>(index) + first_slot;
 }
 
-// ---- What a name or a handle is ------------------------------------------------
-
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-int info_of_handle(HANDLE handle, host_file_info& info) {
-    info = host_file_info{};
-    const DWORD type = GetFileType(handle);
-    if (type != FILE_TYPE_DISK) {
-        if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return last_errno();
-        info.kind = host_file_kind::other; // a device or a pipe
-        return 0;
-    }
-    BY_HANDLE_FILE_INFORMATION facts;
-    if (!GetFileInformationByHandle(handle, &facts)) return last_errno();
-    const DWORD attributes = facts.dwFileAttributes;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        info.kind = host_file_kind::link;
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        info.kind = host_file_kind::directory;
-    } else {
-        info.kind = host_file_kind::regular;
-    }
-    info.device = facts.dwVolumeSerialNumber;
-    info.inode = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
-    info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    return 0;
-}
-
-// The facts of the name, opened for its attributes only (which no sharing
-// mode of another process refuses); a link itself when not following.
-int info_of_name(const char* path, host_file_info& info, bool follow) {
-    if (*path == '\0') return ENOENT;
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
-                                      OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return last_errno();
-    const int err = info_of_handle(handle, info);
-    CloseHandle(handle);
-    return err;
-}
-
-// ---- The entries ---------------------------------------------------------------
-
-int win32_stat(const char* path, host_file_info& info) {
-    return info_of_name(path, info, true);
-}
-
-int win32_lstat(const char* path, host_file_info& info) {
-    return info_of_name(path, info, false);
-}
-
-int win32_list_directory(const char* dir, void (*each)(const char* name, void* context),
-                         void* context) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((wide(dir) + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return last_errno();
-    do {
-        const std::wstring name = found.cFileName;
-        each(utf8_from_utf16(std::u16string(name.begin(), name.end())).c_str(), context);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return 0;
-}
-
-// The spelling the directory keeps: what the user sees in Explorer, which a
-// name given in another case still finds.
-int win32_stored_name(const char* path, std::string& name) {
-    const std::wstring wide_path = wide(path);
-    if (wide_path.find_first_of(L"*?") != std::wstring::npos) return ENOENT;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(wide_path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return last_errno();
-    FindClose(search);
-    const std::wstring stored = found.cFileName;
-    name = utf8_from_utf16(std::u16string(stored.begin(), stored.end()));
-    return 0;
-}
-
-// The entry itself goes, opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a
-// link, never what it leads to. A read-only file goes too, as a POSIX unlink
-// takes it: the attribute is taken off first.
-int win32_unlink(const char* path) {
-    const std::wstring name = wide(path);
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        SetFileAttributesW(name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    return with_sharing_retries([&] {
-        const HANDLE entry =
-            CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (entry == INVALID_HANDLE_VALUE) return false;
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        const bool marked = SetFileInformationByHandle(entry, FileDispositionInfo, &disposition,
-                                                       sizeof disposition);
-        const DWORD error = GetLastError();
-        CloseHandle(entry);
-        SetLastError(error);
-        return marked;
-    });
-}
-
-int win32_link(const char* from, const char* to) {
-    const std::wstring source = wide(from), target = wide(to);
-    return with_sharing_retries(
-        [&] { return CreateHardLinkW(target.c_str(), source.c_str(), nullptr) != 0; });
-}
-
-int win32_rename_exclusive(const char* from, const char* to) {
-    if (std::string_view(from) == std::string_view(to)) return EEXIST;
-    const std::wstring source = wide(from), target = wide(to);
-    return with_sharing_retries(
-        [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0; });
-}
-
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING replaces the new name's file in
-// one step (on NTFS a rename with ReplaceIfExists).
-int win32_rename_replace(const char* from, const char* to) {
-    const std::wstring source = wide(from), target = wide(to);
-    return with_sharing_retries([&] {
-        return MoveFileExW(source.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
-}
-
-// Windows has no rename that swaps two names.
-int win32_rename_exchange(const char*, const char*) {
-    return ENOSYS;
-}
+// ---- Opening and closing ------------------------------------------------------
 
 // Opens the name with CreateFileW and puts the handle in a slot.
 int open_slot(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
               bool directory, host_fd& fd) {
-    const std::wstring name = wide(path);
+    std::wstring name;
+    if (const int err = checked_name(path, name); err != 0) return err;
     HANDLE handle = INVALID_HANDLE_VALUE;
     const int err = with_sharing_retries([&] {
         handle = CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
@@ -474,17 +363,6 @@ constexpr host_call_table win32_calls = {
 
 const host_call_table host_call_defaults = win32_calls;
 host_call_table host_calls = win32_calls;
-
-bool host_path_separator(char c) {
-    return c == '/' || c == '\\';
-}
-
-// "C:" and the like; a UNC name (\\server\share) starts with separators.
-std::size_t host_drive_length(const std::string& name) {
-    const bool letter = name.size() >= 2 &&
-                        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    return letter && name[1] == ':' ? 2 : 0;
-}
 
 // Nothing to set up: Windows has no file-size limit signal to turn into a
 // write error.

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -182,6 +183,12 @@ TEST(FinishRun, FileNameTest) {
         {"ABCDEFGHIJKLMN", false}, // no '.' at all
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        // Windows drops a '.' at the end of a name: the file written would be
+        // ABCDEFGHIJKLM, which the Windows host does not give the name with
+        // its '.' (tests/platform/host_calls_win32_test.cpp).
+        if (std::string_view(c.name).back() == '.') continue;
+#endif
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         dir.write(c.name, "IF x\r\n");
