@@ -270,7 +270,7 @@ void console_finish() {
     } else if (s.output == output_kind::headless) {
         terminal_write_all(1, console_dump());
     }
-    if (s.output != output_kind::memory) terminal_write_all(2, s.after_run);
+    if (s.output != output_kind::memory && !s.after_run.empty()) terminal_write_all(2, s.after_run);
     s.after_run.clear();
     s.output = output_kind::memory;
 }

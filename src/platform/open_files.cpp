@@ -58,10 +58,14 @@ void forget_identity(text_file& file) {
 }
 
 // Gives up the descriptor and buffer without writing anything; state closed.
+bool holds_a_standard_descriptor(const text_file& file) {
+    return file.fd >= 0 && file.fd <= standard_error;
+}
+
 void release(text_file& file) {
     if (file.fd >= 0) {
         (void)stop_flush_behind(file.fd);
-        (void)host_calls.close(file.fd);
+        if (!holds_a_standard_descriptor(file)) (void)host_calls.close(file.fd);
     }
     file.fd = -1;
     file.state = file_state::closed;

@@ -25,6 +25,9 @@ void unregister(text_file& file);
 std::string host_path(const text_file& file);
 void remember_identity(text_file& file, const host_file_info& info);
 void forget_identity(text_file& file);
+// True for the filter's standard input and output: the process's own, which
+// closing the variable leaves open.
+bool holds_a_standard_descriptor(const text_file& file);
 // Gives up the descriptor and buffer without writing anything; state closed.
 void release(text_file& file);
 // The variable holds fd, open for reading or writing, with a new buffer.

@@ -181,7 +181,7 @@ void file_close(text_file& file) {
     }
     if (file.state == file_state::writing) flush_written_file_or_fail(file);
     // Every byte is on the disk now; a failing close is only reported.
-    const int err = host_calls.close(file.fd);
+    const int err = holds_a_standard_descriptor(file) ? 0 : host_calls.close(file.fd);
     file.fd = -1;
     release(file);
     if (err != 0) pending_error = host_error_number(err, io_context::write, file.name);

@@ -33,8 +33,13 @@ printf '%s' "$BROKEN" >"$tree/src/.git/HIDDEN.PRG"  # in a folder whose name beg
 printf '%s' "$BROKEN" >"$tree/src/notes.txt"        # not a .prg file
 printf '%s' "$CLEAN" >"$tree/src/a.b/INNER.PRG"
 printf '%s' "$BROKEN" >"$tree/elsewhere/LINKED.PRG"
-ln -s ../elsewhere "$tree/src/link"                   # a link to a folder: not followed
-ln -s ../elsewhere/LINKED.PRG "$tree/src/FILELINK.PRG" # a link to a file: taken
+if [ "$VORN_E2E_HOST" = posix ]; then
+    ln -s ../elsewhere "$tree/src/link"                   # a link to a folder: not followed
+    ln -s ../elsewhere/LINKED.PRG "$tree/src/FILELINK.PRG" # a link to a file: taken
+else
+    # Wine shows a Unix link as what it leads to: the links are POSIX's.
+    cp "$tree/elsewhere/LINKED.PRG" "$tree/src/FILELINK.PRG"
+fi
 before=$(listing "$tree")
 
 check_many "$tree" src
@@ -76,7 +81,7 @@ sub/broken.prg:3: error: structure error at or above this line
 sub/broken.prg:2: note: the IF opened here is still open
 1 of 2 files have discrepancies" "$(cat "$err")"
 
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+if [ "$VORN_E2E_HOST" = posix ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
     locked=$(scratch)
     mkdir "$locked/closed"
@@ -101,7 +106,7 @@ fi
 # file is checked; the status is 2. (Reading /proc/self/mem fails with EIO.)
 faulty=$(scratch)
 printf '%s' "$BROKEN" >"$faulty/B.PRG"
-if [ -r /proc/self/mem ]; then
+if [ "$VORN_E2E_HOST" = posix ] && [ -r /proc/self/mem ]; then
     ln -s /proc/self/mem "$faulty/A.PRG"
     check_many "$faulty" .
     check "a read error in one file: exit status 2" 2 "$rc"

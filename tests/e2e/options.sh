@@ -48,10 +48,13 @@ fi
 check "--version: the project's version" "vorn $version" "$(cat "$SCRATCH_ROOT/--version.out")"
 
 help=$SCRATCH_ROOT/--help.out
+# The manual is the man page, or on Windows vorn.txt beside vorn.exe.
+manual="man vorn"
+[ "$VORN_E2E_HOST" = windows ] && manual="vorn.txt, beside vorn.exe"
 check "--help: the usage line" "Usage: vorn NAME" "$(head -1 "$help")"
 for text in '".prg" is added' "file.out  receives the reformatted text" \
     "untouched source is kept as file.in" "an old file.in is replaced" \
-    "the reformatted text takes its place" "--version" "man vorn"; do
+    "the reformatted text takes its place" "--version" "$manual"; do
     check "--help says: $text" 1 "$(grep -cF -- "$text" "$help" | sed 's/^[1-9][0-9]*$/1/')"
 done
 check "--help: fits in 80 columns" 0 "$(awk 'length > 79' "$help" | wc -l)"
