@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 const std::string source = "IF x\r\ny\r\nENDIF\r\n";
 const std::string reformatted = "IF x\r\n   y\r\nENDIF\r\n\x1a\x1a";
 
-// The names in the working directory, in order, separated by blanks.
-std::string listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string joined;
-    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-}
-
 struct refusal {
     host_call call;
     const char* file;
@@ -83,7 +72,7 @@ TEST(FileSwapHolders, AStepAHolderRefusesIsUndone) {
         for (const auto& r : c.refusals) fail_host_call(r.call, r.file, r.error, r.after);
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(console_reported_lines(), c.lines);
-        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.listing(), "T.PRG file.out");
         EXPECT_EQ(dir.read("T.PRG"), source);
         EXPECT_EQ(dir.read("file.out"), reformatted);
         EXPECT_EQ(screen_text(27, 7, 13), ""); // the File in: field
@@ -103,7 +92,7 @@ TEST(FileSwapHolders, AnUndoThatIsRefusedIsReported) {
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(console_reported_lines(),
               "Cannot rename filvar_2 to T.PRG\nfile.in is left as a second name of T.PRG\n");
-    EXPECT_EQ(listing(), "T.PRG file.in file.out");
+    EXPECT_EQ(dir.listing(), "T.PRG file.in file.out");
     EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_EQ(dir.read("file.in"), source);
     EXPECT_EQ(run_whole({"T"}), 0);
@@ -133,7 +122,7 @@ TEST(FileSwapHolders, OnlyAFileSystemWithoutLinksGetsACopy) {
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(console_reported_lines(), "");
         EXPECT_EQ(copies, 1);
-        EXPECT_EQ(listing(), "T.PRG file.in");
+        EXPECT_EQ(dir.listing(), "T.PRG file.in");
         EXPECT_EQ(dir.read("T.PRG"), reformatted);
         EXPECT_EQ(dir.read("file.in"), source);
     }
@@ -147,7 +136,7 @@ TEST(FileSwapHolders, OnlyAFileSystemWithoutLinksGetsACopy) {
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_1 to file.in\n");
         EXPECT_EQ(copies, 0);
-        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.listing(), "T.PRG file.out");
         EXPECT_EQ(dir.read("T.PRG"), source);
     }
 }

@@ -26,16 +26,6 @@ namespace fs = std::filesystem;
 const std::string source = "IF x\r\ny\r\nENDIF\r\n";
 const std::string reformatted = "IF x\r\n   y\r\nENDIF\r\n\x1a\x1a";
 
-std::string listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string joined;
-    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-}
-
 HANDLE hold(DWORD share) {
     return CreateFileW(L"T.PRG", GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
 }
@@ -58,12 +48,12 @@ TEST(FileSwapWin32, ASourceHeldWithoutDeleteSharingIsLeftAlone) {
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_1 to file.in\n");
     CloseHandle(holder);
-    EXPECT_EQ(listing(), "T.PRG file.out");
+    EXPECT_EQ(dir.listing(), "T.PRG file.out");
     EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted);
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(console_reported_lines(), "");
-    EXPECT_EQ(listing(), "T.PRG file.in");
+    EXPECT_EQ(dir.listing(), "T.PRG file.in");
     EXPECT_EQ(dir.read("T.PRG"), reformatted);
     EXPECT_EQ(dir.read("file.in"), source);
 }
@@ -84,7 +74,7 @@ TEST(FileSwapWin32, ASourceHeldWithDeleteSharingIsUndone) {
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_2 to T.PRG\n");
         CloseHandle(holder); // a name delete pending goes with the last handle
-        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.listing(), "T.PRG file.out");
         EXPECT_EQ(dir.read("T.PRG"), source);
         EXPECT_EQ(read_only(L"T.PRG"), is_read_only);
         EXPECT_EQ(dir.read("file.out"), reformatted);
@@ -111,7 +101,7 @@ TEST(FileSwapWin32, AHolderThatLetsGoInTimeLetsTheSwapThrough) {
     ASSERT_TRUE(letting_go.joinable());
     letting_go.join();
     EXPECT_EQ(console_reported_lines(), "");
-    EXPECT_EQ(listing(), "T.PRG file.in");
+    EXPECT_EQ(dir.listing(), "T.PRG file.in");
     EXPECT_EQ(dir.read("T.PRG"), reformatted);
     EXPECT_EQ(dir.read("file.in"), source);
 }
@@ -125,7 +115,7 @@ TEST(FileSwapWin32, AReadOnlySourceBecomesAReadOnlyFileIn) {
     ASSERT_TRUE(SetFileAttributesW(L"T.PRG", FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(console_reported_lines(), "");
-    EXPECT_EQ(listing(), "T.PRG file.in");
+    EXPECT_EQ(dir.listing(), "T.PRG file.in");
     EXPECT_EQ(dir.read("T.PRG"), reformatted);
     EXPECT_FALSE(read_only(L"T.PRG"));
     EXPECT_EQ(dir.read("file.in"), source);

@@ -35,17 +35,6 @@ bool on_screen(const std::string& text) {
     return screen_bytes().find(text) != std::string::npos;
 }
 
-// The names in the working directory, in order, separated by blanks.
-std::string listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string joined;
-    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-}
-
 struct fatal_case {
     const char* what;
     void (*fail)(); // makes the host call fail
@@ -74,7 +63,7 @@ TEST_P(FatalFailure, EndsTheRunAndRenamesNothing) {
     EXPECT_TRUE(on_screen(c.report)) << "no \"" << c.report << "\" on the screen";
     EXPECT_EQ(dir.read("T.PRG"), c.source);
     EXPECT_EQ(dir.read("file.in"), "from an earlier run");
-    EXPECT_EQ(listing(), c.left);
+    EXPECT_EQ(dir.listing(), c.left);
     EXPECT_NE(screen_text(27, 7, 13), "file.in"); // the header fields never filled
     EXPECT_NE(screen_text(54, 7, 14), "T.PRG");
     EXPECT_FALSE(on_screen("No discrepancies found."));
@@ -221,7 +210,7 @@ TEST(FaultInjection, FailedOpenOfTheSourceTouchesNothing) {
     fail_host_call(host_call::open_read, "T.prg", EMFILE);
     EXPECT_EQ(run_whole({"T"}), 0);
     EXPECT_EQ(screen_text(14, 10, 66), "Cannot assign file T.prg - exiting Vorn.");
-    EXPECT_EQ(listing(), "T.PRG");
+    EXPECT_EQ(dir.listing(), "T.PRG");
     EXPECT_EQ(dir.read("T.PRG"), source);
 }
 
@@ -239,7 +228,7 @@ TEST(FaultInjection, BothClosesFail) {
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file ABCDEFGHIJ.PRG");
     EXPECT_EQ(dir.read("ABCDEFGHIJ.PRG"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted); // the close fails after writing it out
-    EXPECT_EQ(listing(), "ABCDEFGHIJ.PRG file.out");
+    EXPECT_EQ(dir.listing(), "ABCDEFGHIJ.PRG file.out");
     EXPECT_EQ(screen_text(27, 7, 13), "");
     EXPECT_EQ(screen_text(54, 7, 14), "");
 }
@@ -256,7 +245,7 @@ TEST(FaultInjection, BothRenamesFail) {
     EXPECT_EQ(screen_text(14, 21, 66), "for \"~\" character. Error occurs above that mark.");
     EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted);
-    EXPECT_EQ(listing(), "T.PRG file.out");
+    EXPECT_EQ(dir.listing(), "T.PRG file.out");
 }
 
 // The reformatted text cannot take the source's place: the second name
@@ -269,7 +258,7 @@ TEST(FaultInjection, AFailedReplaceIsUndone) {
     EXPECT_EQ(run_whole({"T.PRG"}), 0);
     EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_EQ(dir.read("file.out"), reformatted);
-    EXPECT_EQ(listing(), "T.PRG file.out");
+    EXPECT_EQ(dir.listing(), "T.PRG file.out");
     EXPECT_EQ(screen_text(27, 7, 13), "");
     EXPECT_EQ(screen_text(54, 7, 14), "");
     EXPECT_EQ(screen_text(14, 20, 66), "Discrepancies found as shown. Search file T.PRG");
@@ -287,7 +276,7 @@ TEST(FaultInjection, ABreakDuringTheSwapWaitsForItsEnd) {
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(dir.read("T.PRG"), reformatted);
         EXPECT_EQ(dir.read("file.in"), source);
-        EXPECT_EQ(listing(), "T.PRG file.in");
+        EXPECT_EQ(dir.listing(), "T.PRG file.in");
         EXPECT_EQ(screen_text(27, 7, 13), "file.in");
         EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
     }
@@ -298,7 +287,7 @@ TEST(FaultInjection, ABreakDuringTheSwapWaitsForItsEnd) {
         after_host_call(host_call::link, "T.PRG", [] { console_request_break(); });
         fail_host_call(host_call::rename_exchange, "file.out", EXDEV);
         EXPECT_EQ(run_whole({"T"}), 255);
-        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.listing(), "T.PRG file.out");
         EXPECT_EQ(dir.read("T.PRG"), source);
         EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_2 to T.PRG\n");
         EXPECT_EQ(screen_text(27, 7, 13), "");

@@ -24,16 +24,6 @@ const std::string source = "IF x\r\ny\r\n";
 const std::string reformatted =
     "IF x\r\n   y\r\n    ~ <---- Structure error at or above this point.\x1a\x1a";
 
-std::string listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string joined;
-    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-}
-
 // ---- A process stopped in the middle of the swap -------------------------------
 
 struct killed {};
@@ -81,12 +71,12 @@ TEST(Swap, AProcessKilledAtAnyStepLeavesTheProgramUnderItsName) {
         if (!run_killed_after(calls)) break;
         ++stops;
         const std::string named = dir.read("T.PRG");
-        ASSERT_TRUE(named == source || named == reformatted) << listing();
+        ASSERT_TRUE(named == source || named == reformatted) << dir.listing();
         if (named == reformatted) {
-            EXPECT_EQ(dir.read("file.in"), source) << listing();
+            EXPECT_EQ(dir.read("file.in"), source) << dir.listing();
         }
         EXPECT_EQ(run_whole({"U"}), 0);
-        EXPECT_EQ(dir.read("T.PRG"), named) << listing();
+        EXPECT_EQ(dir.read("T.PRG"), named) << dir.listing();
         ASSERT_LT(calls, 100) << "the run never ends";
     }
     EXPECT_GE(stops, 4); // the swap's steps were all reached
@@ -158,7 +148,7 @@ TEST(Swap, WithoutLinksOrExchangeTheSwapIsTheSame) {
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(dir.read("T.PRG"), reformatted);
         EXPECT_EQ(dir.read("file.in"), source);
-        EXPECT_EQ(listing(), "T.PRG file.in");
+        EXPECT_EQ(dir.listing(), "T.PRG file.in");
         EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
     }
 }
@@ -188,7 +178,7 @@ TEST(Swap, AFailedStepLeavesTheFolderAsItWas) {
             fail_host_call(host_call::rename_exchange, "file.out", ENOSYS);
         fail_host_call(c.call, c.file, c.error);
         EXPECT_EQ(run_whole({"T"}), 0);
-        EXPECT_EQ(listing(), "T.PRG file.out");
+        EXPECT_EQ(dir.listing(), "T.PRG file.out");
         EXPECT_EQ(dir.read("T.PRG"), source);
         EXPECT_EQ(dir.read("file.out"), reformatted);
         const std::string reported = console_reported_lines();
@@ -228,7 +218,7 @@ TEST(Swap, AFolderThatCannotBeOpenedStopsTheRun) {
     dir.write("T.PRG", "x = 1\r\n");
     fail_host_call(host_call::open_directory, ".", EACCES);
     EXPECT_EQ(run_whole({"T"}), 5);
-    EXPECT_EQ(listing(), "T.PRG");
+    EXPECT_EQ(dir.listing(), "T.PRG");
     std::string screen;
     for (int row = 1; row <= 25; ++row) screen += screen_text(1, row, 80) + "\n";
     EXPECT_NE(screen.find("Runtime error 005 at locking the working directory."), std::string::npos)

@@ -1,11 +1,13 @@
 #include "support/scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -48,4 +50,14 @@ std::string scratch_dir::read(std::string_view name) const {
 bool scratch_dir::exists(std::string_view name) const {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(fs::path(path) / name, ignored));
+}
+
+std::string scratch_dir::listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
 }

@@ -18,4 +18,6 @@ struct scratch_dir {
     void write(std::string_view name, std::string_view bytes) const;
     std::string read(std::string_view name) const;
     bool exists(std::string_view name) const;
+    // The names in the directory, in byte order, separated by blanks.
+    std::string listing() const;
 };
