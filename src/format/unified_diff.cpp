@@ -253,6 +253,11 @@ void append_hunk(std::string& out, const text_pair& texts, std::span<const chang
     for (; i < end; ++i) append_line(out, ' ', texts.before[i]);
 }
 
+// The equal lines between a change and the next one.
+std::size_t lines_between(const change& earlier, const change& later) {
+    return later.before_start - (earlier.before_start + earlier.before_count);
+}
+
 // Changes at most twice the context apart share a hunk: their contexts
 // would meet or overlap.
 void append_hunks(std::string& out, const text_pair& texts, const std::vector<change>& changes) {
@@ -260,9 +265,7 @@ void append_hunks(std::string& out, const text_pair& texts, const std::vector<ch
     std::size_t first = 0;
     while (first < all.size()) {
         std::size_t end = first + 1;
-        while (end < all.size() &&
-               all[end].before_start - (all[end - 1].before_start + all[end - 1].before_count) <=
-                   2 * context_lines)
+        while (end < all.size() && lines_between(all[end - 1], all[end]) <= 2 * context_lines)
             ++end;
         append_hunk(out, texts, all.subspan(first, end - first));
         first = end;
