@@ -5,16 +5,18 @@
 // program, or nearly all of them. Between those, a line that has no equal on
 // the other side can be no part of what the two have in common, so it is a
 // deleted or an added line without further search; only the lines that do
-// have an equal over there go to dtl, whose O(NP) comparison (Wu, Manber,
-// Myers) finds the longest common subsequence of them. A re-indented
-// program, where nearly every line differs, leaves dtl little more than its
-// blank lines and the lines at the outer level, and the work stays near
-// linear.
+// have an equal over there go to dtl, whose O(NP) comparison finds the
+// longest common subsequence of them. A re-indented program, where nearly
+// every line differs, leaves dtl little more than its blank lines, its
+// repeated statements and the lines at the outer level.
 //
 // dtl bounds its own memory: after two million points of the edit path it
-// takes the path found so far and starts anew from its end. What it then
-// gives is still a correct edit script, only not always the shortest, which
-// happens for pathological pairs only (a program turned upside down).
+// takes the path found so far to its furthest point and starts anew from
+// there, which also keeps its time to some thousand steps a line. What it
+// then gives is still a correct edit script, only not always the shortest:
+// a few per cent more changed lines in a program of more than about 20,000
+// re-indented lines, and more for pathological pairs (a program turned
+// upside down).
 //
 // The hunks are written as GNU diff -u writes them: three lines of context,
 // two changes at most six equal lines apart in one hunk, deleted lines
@@ -30,6 +32,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,8 +188,10 @@ std::vector<change> changes_around(const std::vector<line_match>& matches,
     return changes;
 }
 
-std::vector<change> find_changes(const text_pair& texts) {
-    const middle_lines middle = find_middle(texts);
+// The shared lines of the middles of both texts. The table of numbers is
+// gone again before dtl starts.
+std::pair<shared_lines, shared_lines> shared_middles(const text_pair& texts,
+                                                     const middle_lines& middle) {
     std::unordered_map<std::string_view, std::size_t> numbers;
     numbers.reserve(middle.before_end - middle.first + middle.after_end - middle.first);
     std::vector<std::uint8_t> seen;
@@ -194,9 +199,14 @@ std::vector<change> find_changes(const text_pair& texts) {
         number_lines(texts.before, middle.first, middle.before_end, seen_before, numbers, seen);
     const auto numbered_after =
         number_lines(texts.after, middle.first, middle.after_end, seen_after, numbers, seen);
-    const auto matches = common_lines(keep_shared(numbered_before, middle.first, seen),
-                                      keep_shared(numbered_after, middle.first, seen));
-    return changes_around(matches, middle);
+    return {keep_shared(numbered_before, middle.first, seen),
+            keep_shared(numbered_after, middle.first, seen)};
+}
+
+std::vector<change> find_changes(const text_pair& texts) {
+    const middle_lines middle = find_middle(texts);
+    const auto [before, after] = shared_middles(texts, middle);
+    return changes_around(common_lines(before, after), middle);
 }
 
 // ---- The hunks
