@@ -27,11 +27,12 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,20 +119,47 @@ struct shared_lines {
 constexpr std::uint8_t seen_before = 1;
 constexpr std::uint8_t seen_after = 2;
 
-// The number of each line of lines[first, end), the same for equal lines
-// (across both texts, through `numbers`), and in `seen` the text it was seen in.
+// Equal lines get equal numbers through an open-addressing table with at least
+// twice as many slots as lines: a slot is empty (number 0) or holds a line's
+// hash and its number plus 1. Each number keeps its first line and the texts
+// it was seen in.
+struct table_slot {
+    std::size_t hash;
+    std::size_t number;
+};
+
+struct line_numbers {
+    std::vector<table_slot> slots;
+    std::vector<std::string_view> lines;
+    std::vector<std::uint8_t> seen;
+};
+
+// The line's number, a new one for a line not seen before; marks it seen in `side`.
+std::size_t number_line(line_numbers& numbers, std::string_view line, std::uint8_t side) {
+    const std::size_t hash = std::hash<std::string_view>{}(line);
+    const std::size_t mask = numbers.slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        table_slot& slot = numbers.slots[at];
+        if (slot.number == 0) {
+            numbers.lines.push_back(line);
+            numbers.seen.push_back(side);
+            slot = {hash, numbers.lines.size()};
+            return slot.number - 1;
+        }
+        if (slot.hash == hash && numbers.lines[slot.number - 1] == line) {
+            numbers.seen[slot.number - 1] |= side;
+            return slot.number - 1;
+        }
+    }
+}
+
+// The number of each line of lines[first, end).
 std::vector<std::size_t> number_lines(const line_list& lines, std::size_t first, std::size_t end,
-                                      std::uint8_t side,
-                                      std::unordered_map<std::string_view, std::size_t>& numbers,
-                                      std::vector<std::uint8_t>& seen) {
+                                      std::uint8_t side, line_numbers& numbers) {
     std::vector<std::size_t> result;
     result.reserve(end - first);
-    for (std::size_t i = first; i < end; ++i) {
-        const auto [place, added] = numbers.try_emplace(lines[i], seen.size());
-        if (added) seen.push_back(0);
-        seen[place->second] |= side;
-        result.push_back(place->second);
-    }
+    for (std::size_t i = first; i < end; ++i)
+        result.push_back(number_line(numbers, lines[i], side));
     return result;
 }
 
@@ -192,15 +220,15 @@ std::vector<change> changes_around(const std::vector<line_match>& matches,
 // gone again before dtl starts.
 std::pair<shared_lines, shared_lines> shared_middles(const text_pair& texts,
                                                      const middle_lines& middle) {
-    std::unordered_map<std::string_view, std::size_t> numbers;
-    numbers.reserve(middle.before_end - middle.first + middle.after_end - middle.first);
-    std::vector<std::uint8_t> seen;
+    const std::size_t lines = middle.before_end - middle.first + middle.after_end - middle.first;
+    line_numbers numbers;
+    numbers.slots.assign(std::bit_ceil(2 * lines + 1), table_slot{0, 0});
     const auto numbered_before =
-        number_lines(texts.before, middle.first, middle.before_end, seen_before, numbers, seen);
+        number_lines(texts.before, middle.first, middle.before_end, seen_before, numbers);
     const auto numbered_after =
-        number_lines(texts.after, middle.first, middle.after_end, seen_after, numbers, seen);
-    return {keep_shared(numbered_before, middle.first, seen),
-            keep_shared(numbered_after, middle.first, seen)};
+        number_lines(texts.after, middle.first, middle.after_end, seen_after, numbers);
+    return {keep_shared(numbered_before, middle.first, numbers.seen),
+            keep_shared(numbered_after, middle.first, numbers.seen)};
 }
 
 std::vector<change> find_changes(const text_pair& texts) {
