@@ -310,16 +310,26 @@ void append_hunks(std::string& out, const text_pair& texts, const std::vector<ch
     }
 }
 
+// The two header lines. patch takes a name up to its first blank unless a
+// tab ends it (diff writes a tab and the time there), so a name with a blank
+// ("MY FILE.PRG") gets a tab after it; git apply reads both forms.
+void append_headers(std::string& out, std::string_view path) {
+    const std::string_view end = path.find(' ') == std::string_view::npos ? "\n" : "\t\n";
+    out += "--- a/";
+    out += path;
+    out += end;
+    out += "+++ b/";
+    out += path;
+    out += end;
+}
+
 } // namespace
 
 std::string unified_diff(std::string_view before, std::string_view after, std::string_view path) {
     if (before == after) return {};
     const text_pair texts{split_lines(before), split_lines(after)};
-    std::string out = "--- a/";
-    out += path;
-    out += "\n+++ b/";
-    out += path;
-    out += '\n';
+    std::string out;
+    append_headers(out, path);
     append_hunks(out, texts, find_changes(texts));
     return out;
 }

@@ -11,5 +11,6 @@
 // equal. A line ends after each LF; every other byte (CR, 26, NUL, bytes
 // above 127) is part of the line. A last line without LF is followed by
 // "\ No newline at end of file", so that `patch -p1` and `git apply` turn
-// `before` into `after` byte for byte.
+// `before` into `after` byte for byte. A PATH with a blank has a tab after
+// it in both headers, for patch.
 std::string unified_diff(std::string_view before, std::string_view after, std::string_view path);

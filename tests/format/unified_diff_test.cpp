@@ -243,6 +243,22 @@ TEST(unified_diff, is_empty_for_equal_texts) {
         EXPECT_EQ(unified_diff(text, text, "T.PRG"), "") << text;
 }
 
+// patch ends a name at its first blank unless a tab follows the name.
+TEST(unified_diff, ends_a_name_with_a_blank_with_a_tab) {
+    const std::string before = "A = 1\r\nB = 2\r\n";
+    const std::string after = "A = 1\r\n   B = 2\r\n\x1a\x1a";
+    const std::string path = "MY PRG/MY FILE.PRG";
+    const std::string diff = unified_diff(before, after, path);
+    EXPECT_EQ(diff.rfind("--- a/MY PRG/MY FILE.PRG\t\n+++ b/MY PRG/MY FILE.PRG\t\n@@ ", 0), 0u)
+        << diff;
+    if (have_tool("patch")) {
+        EXPECT_EQ(applied(tool::patch, path, before, diff), after);
+    }
+    if (have_tool("git")) {
+        EXPECT_EQ(applied(tool::git_apply, path, before, diff), after);
+    }
+}
+
 struct exact_case {
     std::string before;
     std::string after;
