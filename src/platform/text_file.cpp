@@ -176,6 +176,7 @@ void file_close(text_file& file) {
         return;
     }
     if (file.discards) { // no host file behind it to flush or close
+        (void)write_out(file); // the last buffer, into a capture
         release(file);
         return;
     }

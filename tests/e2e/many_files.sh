@@ -129,6 +129,61 @@ check "a long absolute path: exit status 1" 1 "$rc"
 check "a long absolute path: named whole" "$long/A_PROGRAM_WITH_A_LONG_NAME.PRG:3" \
     "$(head -n 1 "$err" | cut -d: -f1-2)"
 
+# ---- The diff -----------------------------------------------------------------------------
+# For each file a run would change, a unified diff that patch -p1 and git
+# apply turn into the run's output byte for byte; none for a file a run would
+# leave as it is (Vorn's own output). Exit 0, 1, or 2 as for a check.
+diffs=$(scratch)
+mkdir "$diffs/src"
+cp "$ROOT/examples/TEST.PRG" "$ROOT/examples/CLEAN.PRG" "$diffs/src/"
+printf 'DO WHILE x\nIF y\n? 1\nENDDO\n' >"$diffs/src/LF.PRG"
+printf 'IF x\r\n? "a~b"\r\nENDIF\r\n' >"$diffs/src/TILDE.PRG"
+printf 'IF x\r\n   y ~ <---- Structure error at or above this point.\r\nENDIF\r\n' >"$diffs/src/MARKER.PRG"
+printf 'IF x\x8a  y = "\xe9"\r\nENDIF\r\n' >"$diffs/src/SPLIT.PRG"
+printf 'IF x\r\ny\x9aENDIF\r\nnot read\r\n' >"$diffs/src/ENDS.PRG"
+printf 'IF x\r\n  y\r\nENDIF\r\n\x1amore after the end\r\n' >"$diffs/src/AFTER26.PRG"
+printf 'x = 1' >"$diffs/src/NOEND.PRG"
+mkdir "$diffs/same"
+printf 'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a' >"$diffs/same/DONE.PRG"
+before=$(listing "$diffs")
+(cd "$diffs" && timeout 60 "$VORN" --diff src same </dev/null >"$diffs.diff" 2>"$diffs.err")
+check "--diff: exit status 1 (files would change)" 1 "$?"
+check "--diff: nothing written in the folder" "$before" "$(listing "$diffs")"
+check "--diff: the summary" "9 of 10 files would change" "$(tail -n 1 "$diffs.err")"
+check "--diff: one diff a changed file" 9 "$(grep -c '^--- a/' "$diffs.diff")"
+check "--diff: the headers" "--- a/src/CLEAN.PRG|+++ b/src/CLEAN.PRG" \
+    "$(grep -A1 '^--- a/src/CLEAN.PRG' "$diffs.diff" | paste -sd'|')"
+# What runs make of each file, in a copy.
+runs=$(scratch)
+cp -r "$diffs/src" "$runs/"
+for file in "$runs"/src/*.PRG; do
+    (cd "$runs/src" && timeout 60 "$VORN" "$(basename "$file")" </dev/null >/dev/null 2>&1)
+    rm -f "$runs/src/file.in"
+done
+for tool in patch git; do
+    if ! command -v $tool >/dev/null; then
+        echo "note: no $tool; its application of the diff is not checked"
+        continue
+    fi
+    applied=$(scratch)
+    cp -r "$diffs/src" "$applied/"
+    if [ $tool = patch ]; then
+        (cd "$applied" && patch -p1 --quiet --binary <"$diffs.diff" >/dev/null 2>&1)
+    else
+        (cd "$applied" && git apply --unsafe-paths "$diffs.diff" 2>/dev/null)
+    fi
+    check "--diff: $tool applies it" 0 "$?"
+    for file in "$runs"/src/*.PRG; do
+        name=$(basename "$file")
+        check_files "--diff: $tool makes $name the run's output" "$file" "$applied/src/$name"
+    done
+done
+(cd "$diffs" && timeout 60 "$VORN" --diff same </dev/null >"$diffs.same" 2>"$diffs.err")
+check "--diff of files a run would not change: exit status 0" "0||0 of 1 file would change" \
+    "$?|$(cat "$diffs.same")|$(cat "$diffs.err")"
+(cd "$diffs" && timeout 60 "$VORN" --diff missing same </dev/null >/dev/null 2>"$diffs.err")
+check "--diff of a missing path: exit status 2" 2 "$?"
+
 # ---- The filter ------------------------------------------------------------------------------
 # What a run writes in the source's place, and nothing else: no screen, no
 # file in the working directory.
