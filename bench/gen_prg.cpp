@@ -3,6 +3,7 @@
 //   vorn_gen_prg program MIB FILE   a program of about MIB mebibytes
 //   vorn_gen_prg line MIB FILE      one line of exactly MIB mebibytes
 //   vorn_gen_prg tree FILES DIR     a tree of FILES programs in nested folders
+//   vorn_gen_prg folder FILES DIR   FILES small programs in the one folder DIR
 //
 // The same arguments write the same bytes on every machine.
 #include "prg_source.h"
@@ -102,22 +103,44 @@ int write_tree(std::size_t files, const std::string& dir) {
     return 0;
 }
 
+// ---- One folder ----------------------------------------------------------------------
+// The case of a folder that holds everything: small programs of about 1 KB,
+// all in DIR itself.
+int write_folder(std::size_t files, const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "%s: %s\n", dir.c_str(), error.message().c_str());
+        return 1;
+    }
+    const std::string text = make_prg_source(1024, 1, false);
+    for (std::size_t i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/P%07zu.PRG", i + 1);
+        if (!write_file(dir + name, text)) return 1;
+    }
+    std::printf("%zu programs, %zu bytes\n", files, files * text.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s program|line MIB FILE\n       %s tree FILES DIR\n", argv[0],
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s program|line MIB FILE\n       %s tree|folder FILES DIR\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string_view kind = argv[1];
     const std::size_t count = std::strtoull(argv[2], nullptr, 10);
-    if ((kind != "program" && kind != "line" && kind != "tree") || count == 0) {
-        std::fprintf(stderr, "%s: the kind is program, line or tree, the size a whole number\n",
+    if ((kind != "program" && kind != "line" && kind != "tree" && kind != "folder") || count == 0) {
+        std::fprintf(stderr,
+                     "%s: the kind is program, line, tree or folder, the size a whole number\n",
                      argv[0]);
         return 2;
     }
     if (kind == "tree") return write_tree(count, argv[3]);
+    if (kind == "folder") return write_folder(count, argv[3]);
     const std::size_t size = count << 20;
     const std::string text =
         kind == "program" ? make_prg_source(size) : make_single_line_source(size);

@@ -13,7 +13,9 @@
 # "3200 12800") the numbers of programs of the trees, VORN_TREE_ROUNDS
 # (default 7) the timed runs of the find and of the check, VORN_TREE_SAMPLE
 # (default 10) the share of the files the loop of single runs is timed on
-# (every 10th file), and VORN_TREE_LOOP_ROUNDS (default 3) its timed rounds.
+# (every 10th file), VORN_TREE_LOOP_ROUNDS (default 3) its timed rounds, and
+# VORN_TREE_FOLDERS (default "10000 100000") the numbers of small programs in
+# one folder whose check's peak memory is measured too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,6 +25,7 @@ sizes=${VORN_TREE_SIZES:-3200 12800}
 rounds=${VORN_TREE_ROUNDS:-7}
 every=${VORN_TREE_SAMPLE:-10}
 loop_rounds=${VORN_TREE_LOOP_ROUNDS:-3}
+folders=${VORN_TREE_FOLDERS:-10000 100000}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$build" -DVORN_BENCH=ON -DVORN_TESTS=OFF >/dev/null
@@ -54,7 +57,7 @@ measure() {
     local count bytes sampled
     count=$(tr -cd '\0' <"$work/tree.all" | wc -c)
     bytes=$(xargs -0 stat -c %s <"$work/tree.all" | awk '{s += $1} END {print s}')
-    tr '\0' '\n' <"$work/tree.all" | awk -v every="$every" 'NR % every == 1' | tr '\n' '\0' >"$work/tree.sample"
+    tr '\0' '\n' <"$work/tree.all" | awk -v every="$every" '(NR - 1) % every == 0' | tr '\n' '\0' >"$work/tree.sample"
     sampled=$(tr -cd '\0' <"$work/tree.sample" | wc -c)
 
     # Every file read once before the clock starts, and the check's summary:
@@ -103,9 +106,26 @@ for files in $sizes; do
     measure "$files"
 done
 cat "$work/tree.notes"
-echo
 echo "ratio: vorn --check DIR / find + cat (target: at most 2); x: the loop of single runs /"
 echo "vorn --check DIR (target: at least 10); peak_MiB: the largest resident set of the check"
 echo "from wait4, time_MiB that of GNU time -f %M (target: at most 8 MiB at every size)"
+echo
+
+# ---- One folder of many files ----------------------------------------------------------
+# The walk holds the entries of one folder at a time: a folder of very many
+# files is where the check's memory can grow.
+printf '%7s %9s %9s\n' files peak_MiB check_ms
+for files in $folders; do
+    rm -rf "$work/folder-$files"
+    "$gen" folder "$files" "$work/folder-$files" >/dev/null
+    : >"$work/check.times"
+    "$timer" -r "$work/check.times" -- \
+        sh -c 'exec "$1" --check "$2" >/dev/null 2>&1' sh "$vorn" "$work/folder-$files" || true
+    awk -v files="$files" -v kib="$(peak_kib_of "$work/check.times")" -v s="$(seconds_of "$work/check.times")" \
+        'BEGIN {printf "%7d %9.2f %9.1f   (one folder)\n", files, kib / 1024, s * 1000}'
+    rm -rf "$work/folder-$files"
+done
+echo "the peak resident set of vorn --check on one folder of many small programs (the same"
+echo "target: at most 8 MiB)"
 rm -f "$work/tree.all" "$work/tree.sample" "$work/tree.err" "$work/tree.notes" \
     "$work/cat.times" "$work/check.times" "$work/loop.times"
