@@ -90,7 +90,10 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null &&
     [ -f "$build/CPackConfig.cmake" ]; then
     out=$(scratch)
     # Made with a umask that would leave folders and files to their owner
-    # alone: the package's modes must not depend on it.
+    # alone: the package's modes must not depend on it. CPack first builds
+    # the tree's preinstall target; that is done here under the usual umask,
+    # so that nothing of the build tree itself is made under the narrow one.
+    cmake --build "$build" --target preinstall >"$SCRATCH_ROOT/preinstall.log" 2>&1
     (umask 077 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out") >"$SCRATCH_ROOT/cpack.log" 2>&1
     status=$?
     check "cpack -G DEB succeeds" 0 "$status"
