@@ -17,8 +17,12 @@ namespace {
 
 // ---- Fixed-seed random numbers -------------------------------------------------
 
+// The seed of make_prg_source(size) and of the single line, whose bytes the
+// benchmark's figures have always been measured on.
+constexpr std::uint64_t default_seed = 0x5652'4f4e'4245'4e43ull; // "VRONBENC"
+
 struct random_source {
-    std::uint64_t state = 0x5652'4f4e'4245'4e43ull; // "VRONBENC"
+    std::uint64_t state = default_seed;
 
     std::uint64_t next() { // splitmix64
         std::uint64_t z = (state += 0x9e37'79b9'7f4a'7c15ull);
@@ -245,11 +249,16 @@ void set_eighth_bits(std::string& text, random_source& random) {
 } // namespace
 
 std::string make_prg_source(std::size_t size) {
+    return make_prg_source(size, default_seed, true);
+}
+
+std::string make_prg_source(std::size_t size, std::uint64_t seed, bool eighth_bits) {
     program_writer writer;
+    writer.random.state = seed;
     writer.out.reserve(size + 4096);
     while (writer.out.size() < size) writer.step();
     while (!writer.stack.empty()) writer.close();
-    set_eighth_bits(writer.out, writer.random);
+    if (eighth_bits) set_eighth_bits(writer.out, writer.random);
     return std::move(writer.out);
 }
 

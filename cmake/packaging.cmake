@@ -1,7 +1,8 @@
 # Installation of the man page and the Debian package.
 #
 #   cmake --install build --prefix DIR   DIR/bin/vorn, DIR/share/man/man1/vorn.1
-#   cd build && cpack -G DEB             vorn_VERSION_ARCH.deb, installing under /usr
+#   cd build && cpack -G DEB             vorn_VERSION_ARCH.deb, installing under /usr,
+#                                        with its copyright and changelog
 #
 # In the Windows build (cmake/mingw-w64-x86_64.cmake):
 #
@@ -50,21 +51,48 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/vorn.1
 
 # ---- CPack: the Debian package --------------------------------------------
 
-set(VORN_PACKAGE_MAINTAINER "Vorn developers <vorn@localhost>"
+# The maintainer's address must have a real domain (lintian's bogus-mail-host):
+# example.org stands in until the packager sets theirs.
+set(VORN_PACKAGE_MAINTAINER "Vorn developers <vorn@example.org>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
+# A build tree configured before keeps the old default, on localhost, in its cache.
+if(VORN_PACKAGE_MAINTAINER STREQUAL "Vorn developers <vorn@localhost>")
+  set(VORN_PACKAGE_MAINTAINER "Vorn developers <vorn@example.org>"
+      CACHE STRING "Maintainer field of the Debian package: Name <address>" FORCE)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "structure checker and re-indenter for dBASE, FoxBASE and Clipper PRG files")
+    "structure checker and re-indenter for dBASE, FoxBASE and Clipper programs")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vorn checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in a PRG\n\
-source, re-indents it by that nesting, strips eighth bits and marks the first\n\
-structure error. The reformatted program takes the source's name and the\n\
-original is kept as file.in.")
-# Only the binary and the man page go into the package.
+    "Vorn checks the nesting of DO WHILE, IF, DO CASE and TEXT blocks in the\n\
+PRG source files of dBASE II and III, FoxBASE and Clipper, re-indents the\n\
+program by that nesting, strips the eighth bit from damaged bytes and marks\n\
+the first structure error. The reformatted program takes the source's name\n\
+and the original is kept as file.in.\n\
+.\n\
+It also checks or diffs whole trees of sources in one call, for scripts,\n\
+CI jobs and pre-commit hooks, and filters standard input for editors.")
+# The binary, the man page and the package's documents (cmake/debian_package.cmake).
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Folders the install makes get these modes whatever the builder's umask;
+# cmake/debian_package.cmake sets those of every file and folder again.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The compressed manual, the copyright file and the changelog are made in
+# CPack's staging tree, so that `cmake --install` still installs vorn.1 as it is.
+find_program(VORN_GZIP gzip)
+if(NOT VORN_GZIP)
+  message(WARNING "No gzip: cpack -G DEB will fail (it compresses the manual)")
+endif()
+set(CPACK_VORN_GZIP "${VORN_GZIP}")
+set(CPACK_VORN_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_VORN_MANDIR "${CMAKE_INSTALL_MANDIR}")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake")
 
 set(CPACK_DEBIAN_PACKAGE_NAME vorn)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
