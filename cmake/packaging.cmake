@@ -36,6 +36,8 @@ if(WIN32 AND VORN_GROFF)
   install(FILES ${vorn_manual_text} DESTINATION .)
 endif()
 if(WIN32)
+  # The license beside the program, as the Debian package has its copyright.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vorn-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

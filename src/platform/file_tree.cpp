@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,65 +27,66 @@ struct tree_walk {
     void* context;
 };
 
-struct entry {
-    std::string key; // the name, with '/' after a folder's
-    bool folder;
+// One folder's entries of the walk, kept compact: their keys (the name, with
+// '/' after a folder's) one after the other, each ended by a NUL, and where
+// each starts. A folder of 100,000 files costs a few bytes a name.
+struct folder_entries {
+    const std::string* folder;
+    std::string keys;
+    std::vector<std::uint32_t> starts;
 };
 
-bool has_prg_extension(const std::string& name) {
-    return name.size() >= 4 &&
-           same_any_case(std::string_view(name).substr(name.size() - 4), ".prg");
+bool has_prg_extension(std::string_view name) {
+    return name.size() >= 4 && same_any_case(name.substr(name.size() - 4), ".prg");
 }
 
-void add_name(const char* name, void* context) {
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!folder.empty() && !host_path_separator(folder.back())) path += '/';
+    path += name;
+    return path;
+}
+
+// Keeps an entry the walk takes: a folder to walk (not through a link), or a
+// PRG file (a link to a regular file included).
+void add_entry(const char* name, void* context) {
+    auto& e = *static_cast<folder_entries*>(context);
     const std::string_view n = name;
     if (n == "." || n == "..") return;
-    static_cast<std::vector<std::string>*>(context)->emplace_back(n);
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty() || host_path_separator(folder.back())) return folder + name;
-    return folder + "/" + name;
-}
-
-// What an entry is: a folder to walk (not through a link), a PRG file to
-// take (a link to a regular file included), or nothing of the walk's.
-bool classify(const std::string& path, const std::string& name, entry& e) {
+    const std::string path = joined(*e.folder, n);
     host_file_info info;
-    if (host_calls.lstat(path.c_str(), info) != 0) return false;
-    if (info.kind == host_file_kind::directory) {
-        if (name[0] == '.') return false; // hidden folders, .git among them
-        e = {name + "/", true};
-        return true;
+    if (host_calls.lstat(path.c_str(), info) != 0) return;
+    const bool folder = info.kind == host_file_kind::directory;
+    if (folder) {
+        if (n[0] == '.') return; // hidden folders, .git among them
+    } else {
+        if (!has_prg_extension(n)) return;
+        if (info.kind == host_file_kind::link && host_calls.stat(path.c_str(), info) != 0) return;
+        if (info.kind != host_file_kind::regular) return;
     }
-    if (!has_prg_extension(name)) return false;
-    if (info.kind == host_file_kind::link && host_calls.stat(path.c_str(), info) != 0) return false;
-    if (info.kind != host_file_kind::regular) return false;
-    e = {name, false};
-    return true;
+    e.starts.push_back(static_cast<std::uint32_t>(e.keys.size()));
+    e.keys += n;
+    if (folder) e.keys += '/';
+    e.keys += '\0';
 }
 
 void walk(const tree_walk& w, const std::string& folder) {
-    std::vector<std::string> names;
-    if (const int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_name, &names);
+    folder_entries e{&folder, {}, {}};
+    if (const int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_entry, &e);
         err != 0) {
         w.unreadable(folder, host_error_number(err, io_context::read, folder), w.context);
         return;
     }
-    std::vector<entry> entries;
-    for (const std::string& name : names) {
-        entry e;
-        if (classify(joined(folder, name), name, e)) entries.push_back(std::move(e));
-    }
-    names.clear();
-    names.shrink_to_fit();
-    std::sort(entries.begin(), entries.end(),
-              [](const entry& a, const entry& b) { return a.key < b.key; });
-    for (const entry& e : entries) {
-        if (e.folder) {
-            walk(w, joined(folder, e.key.substr(0, e.key.size() - 1)));
+    const char* keys = e.keys.data();
+    std::sort(e.starts.begin(), e.starts.end(), [keys](std::uint32_t a, std::uint32_t b) {
+        return std::string_view(keys + a) < std::string_view(keys + b);
+    });
+    for (const std::uint32_t start : e.starts) {
+        std::string_view key(keys + start);
+        if (key.back() == '/') {
+            walk(w, joined(folder, key.substr(0, key.size() - 1)));
         } else {
-            w.found(joined(folder, e.key), w.context);
+            w.found(joined(folder, key), w.context);
         }
     }
 }

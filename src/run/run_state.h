@@ -36,9 +36,9 @@ enum class stack_tag : unsigned char { none, do_while, if_, do_case, text };
 // pointer to it.
 enum class error_met : unsigned char {
     none,
-    other_block,  // a closing keyword met another open block than its own
-    no_if,        // an ELSE stood elsewhere than directly in an IF
-    no_do_case,   // a CASE or OTHERWISE stood elsewhere than directly in a DO CASE
+    other_block, // a closing keyword met another open block than its own
+    no_if,       // an ELSE stood elsewhere than directly in an IF
+    no_do_case,  // a CASE or OTHERWISE stood elsewhere than directly in a DO CASE
 };
 
 inline constexpr int line_buf_min_size = 242; // positions 0 to 241
@@ -85,9 +85,9 @@ struct run_state_record {
     // are never reset; the buffer grows for a line longer than 240 positions
     // so that the whole line is held. The analysis reads it too.
     std::vector<unsigned char> line_buf;
-    bool input_ended;    // the end-of-input character was read (read by the main flow)
-    counter lead_blanks; // leading blanks dropped from a line inside TEXT
-    counter n_stripped;  // characters read with the eighth bit set (read by finishing)
+    bool input_ended;            // the end-of-input character was read (read by the main flow)
+    counter lead_blanks;         // leading blanks dropped from a line inside TEXT
+    counter n_stripped;          // characters read with the eighth bit set (read by finishing)
     counter first_stripped_line; // the line of the first of them; 0: none (read by finishing)
     // The plain-line group. Set when read_line took the whole line in one
     // piece: line_buf holds it from position 1 to its LF at line_end, with no

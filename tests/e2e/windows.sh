@@ -282,7 +282,8 @@ zip=$package/vorn-$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$buil
 check "ZIP: made" yes "$([ -f "$zip" ] && echo yes)"
 listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip" 2>&1)
 folder=$(basename "$zip" .zip)
-check "ZIP: vorn.exe and vorn.txt in one folder" "$folder/vorn.exe $folder/vorn.txt" "$listing"
+check "ZIP: vorn.exe, vorn.txt and the license in one folder" \
+    "$folder/LICENSE.txt $folder/vorn.exe $folder/vorn.txt" "$listing"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$package" 2>/dev/null
 manual=$package/$folder/vorn.txt
 check "ZIP: the manual has its sections" 1 "$(grep -c '^EXIT STATUS' "$manual")"
