@@ -8,6 +8,7 @@
 #include "analysis/analyse_line.h"
 
 #include "platform/byte_scan.h"
+#include "run/keywords.h"
 #include "screens/progress_screen.h"
 
 #include <array>
@@ -55,12 +56,38 @@ bool starts_with(const char* word) {
 
 // DO WHILE and DO CASE let the second word follow DO after up to seven
 // characters of any kind; only the first W (or C) in positions 3 to 10 is tried.
-bool do_followed_by(const char* word) {
-    if (!starts_with("DO")) return false;
+bool word_after_do(const char* word) {
     std::size_t p = 3;
     while (p < 10 && !letter_at(p, word[0])) ++p;
     for (std::size_t i = 0; i < 4; ++i)
         if (!letter_at(p + i, word[i])) return false;
+    return true;
+}
+
+// Four letter sets crossed: CASE and OTHErwise, but also CTSE, OASE and the
+// like, in either case.
+bool crossed_letters(const char* letters, const char* crossed) {
+    for (std::size_t i = 0; letters[i] != '\0'; ++i)
+        if (!letter_at(i + 1, letters[i]) && !letter_at(i + 1, crossed[i])) return false;
+    return true;
+}
+
+std::size_t length_of(const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+// IF needs a blank or a CR after it: IF(x) is no IF, nor is an IF ended by a
+// lone LF.
+[[gnu::always_inline]] inline bool recognised(const keyword_rule& rule) {
+    if (rule.crossed != nullptr) return crossed_letters(rule.letters, rule.crossed);
+    if (!starts_with(rule.letters)) return false;
+    if (rule.word != nullptr) return word_after_do(rule.word);
+    if (rule.blank_after) {
+        const unsigned char after = at(length_of(rule.letters) + 1);
+        return after == blank || after == carriage_return;
+    }
     return true;
 }
 
@@ -107,151 +134,127 @@ void structure_error(error_met met, const char* keyword) {
     s.struct_error = true;
 }
 
-// A closer is wrong only when another structure is open on top of the stack;
-// one that finds none open is noted for the counts' diagnostic.
-void check_closer(stack_tag a, stack_tag b, stack_tag c, const char* keyword) {
-    const stack_tag t = top();
-    if (t == a || t == b || t == c) structure_error(error_met::other_block, keyword);
-    if (t == stack_tag::none && run_state.first_orphan_line == 0) {
-        run_state.first_orphan_line = run_state.lines_formatted;
-        run_state.first_orphan_keyword = keyword;
-    }
-}
-
-void count(counter& n, int row) {
+void count(const keyword_rule& rule) {
+    counter& n = run_state.*rule.count;
     ++n;
-    go_to(screen_pos::count_column, row);
+    go_to(screen_pos::count_column, rule.row);
     put_int(n);
 }
 
-// ---- The ten keyword blocks, in the order they run ---------------------------
-
-void try_do_while() {
-    if (!do_followed_by("WHIL")) return;
-    count(run_state.n_do_while, screen_pos::do_while_row);
-    push(stack_tag::do_while);
-    run_state.opens_block = true;
+// True for the structures whose lines are indented (not TEXT).
+bool indenting(stack_tag tag) {
+    for (const keyword_rule& rule : keyword_rules)
+        if (rule.role == keyword_role::opens && rule.tag == tag) return rule.indents;
+    return false;
 }
 
-void try_enddo() {
-    if (!starts_with("ENDD")) return;
-    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::if_, "ENDDO");
-    count(run_state.n_enddo, screen_pos::enddo_row);
+// ---- What a keyword does ---------------------------------------------------
+
+// DO WHILE, IF and DO CASE deepen the lines after them (the formatter does,
+// after the line); TEXT opens no indentation: the lines of the block are
+// written as they stand.
+void open(const keyword_rule& rule) {
+    count(rule);
+    push(rule.tag);
+    if (rule.indents) {
+        run_state.opens_block = true;
+    } else {
+        run_state.text_opened = true;
+    }
+}
+
+// A closer is wrong only when another structure is open on top of the stack;
+// one that finds none open is noted for the counts' diagnostic. The closing
+// line itself stands at the outer depth again.
+void close(const keyword_rule& rule) {
+    auto& s = run_state;
+    const stack_tag t = top();
+    if (t != stack_tag::none && t != rule.tag) structure_error(error_met::other_block, rule.name);
+    if (t == stack_tag::none && s.first_orphan_line == 0) {
+        s.first_orphan_line = s.lines_formatted;
+        s.first_orphan_keyword = rule.name;
+    }
+    count(rule);
     pop();
-    run_state.indent -= 3;
+    if (rule.indents) {
+        s.indent -= indent_step;
+    } else {
+        s.text_opened = false;
+        s.in_text = false;
+    }
 }
 
-// IF needs a blank or a CR after it: IF(x) is no IF, nor is an IF ended by a
-// lone LF.
-void try_if() {
-    if (!starts_with("IF")) return;
-    if (at(3) != blank && at(3) != carriage_return) return;
-    count(run_state.n_if, screen_pos::if_row);
-    push(stack_tag::if_);
-    run_state.opens_block = true;
-}
-
-void try_else() {
-    run_state.else_line = false;
-    if (!starts_with("ELSE")) return;
-    if (top() == stack_tag::if_) {
+void else_in(const keyword_rule& rule) {
+    if (top() == rule.tag) {
         run_state.else_line = true;
     } else {
-        structure_error(error_met::no_if, "ELSE");
+        structure_error(error_met::no_if, rule.name);
     }
 }
 
-void try_endif() {
-    if (!starts_with("ENDI")) return;
-    check_closer(stack_tag::text, stack_tag::do_case, stack_tag::do_while, "ENDIF");
-    count(run_state.n_endif, screen_pos::endif_row);
-    pop();
-    run_state.indent -= 3;
-}
-
-void try_do_case() {
-    if (!do_followed_by("CASE")) return;
-    count(run_state.n_do_case, screen_pos::do_case_row);
-    push(stack_tag::do_case);
-    run_state.opens_block = true;
-}
-
-// Four letter sets crossed: CASE and OTHErwise, but also CTSE, OASE and the
-// like, in either case.
-bool is_case_line() {
-    return (letter_at(1, 'C') || letter_at(1, 'O')) && (letter_at(2, 'A') || letter_at(2, 'T')) &&
-           (letter_at(3, 'S') || letter_at(3, 'H')) && letter_at(4, 'E');
-}
-
-void try_case() {
-    run_state.case_label = false;
-    if (!is_case_line()) return;
-    run_state.case_label = true;
+// Under another indenting structure a CASE is only a structure error; under a
+// TEXT, or with nothing open, it is out of structure as well.
+void case_in(const keyword_rule& rule) {
+    auto& s = run_state;
+    s.case_label = true;
     const stack_tag t = top();
-    const char* keyword = letter_at(1, 'C') ? "CASE" : "OTHERWISE";
-    if (t == stack_tag::if_ || t == stack_tag::do_while) {
-        structure_error(error_met::no_do_case, keyword);
-    } else if (t != stack_tag::do_case) {
-        run_state.case_misplaced = true;
-        structure_error(error_met::no_do_case, keyword);
+    if (t == rule.tag) return;
+    const char* name = letter_at(1, rule.letters[0]) ? rule.name : "OTHERWISE";
+    if (!indenting(t)) s.case_misplaced = true;
+    structure_error(error_met::no_do_case, name);
+}
+
+[[gnu::always_inline]] inline void act(const keyword_rule& rule) {
+    switch (rule.role) {
+    case keyword_role::opens:
+        open(rule);
+        return;
+    case keyword_role::closes:
+        close(rule);
+        return;
+    case keyword_role::else_:
+        else_in(rule);
+        return;
+    case keyword_role::case_:
+        case_in(rule);
+        return;
     }
-}
-
-void try_endcase() {
-    if (!starts_with("ENDC")) return;
-    check_closer(stack_tag::text, stack_tag::if_, stack_tag::do_while, "ENDCASE");
-    count(run_state.n_endcase, screen_pos::endcase_row);
-    pop();
-    run_state.indent -= 3;
-}
-
-// TEXT opens no indentation: the lines of the block are written as they stand.
-void try_text() {
-    if (!starts_with("TEXT")) return;
-    count(run_state.n_text, screen_pos::text_row);
-    push(stack_tag::text);
-    run_state.text_opened = true;
-}
-
-void try_endtext() {
-    if (!starts_with("ENDT")) return;
-    check_closer(stack_tag::do_case, stack_tag::if_, stack_tag::do_while, "ENDTEXT");
-    count(run_state.n_endtext, screen_pos::endtext_row);
-    pop();
-    run_state.text_opened = false;
-    run_state.in_text = false;
 }
 
 // ---- Analysis of a line -----------------------------------------------------
+//
+// Every keyword is tested first on its first letter at position 1, in either
+// case. So on any line only the rules of its first letter can act: the
+// others only clear else_line (ELSE) and case_label (CASE), which every line
+// has done. The rules of one letter still run in the table's order.
 
-// Every keyword block starts by testing position 1 for its first letter, in
-// either case: D (DO WHILE, DO CASE), E (ENDDO, ELSE, ENDIF, ENDCASE, ENDTEXT),
-// I (IF), C or O (CASE, OTHERWISE), T (TEXT). So on any line only the blocks
-// of its first letter can act; the others only clear else_line (ELSE) and
-// case_label (CASE), which every line has done. The blocks of one letter
-// still run in their order.
-enum class first_letter : unsigned char { none, d, e, i, c_or_o, t };
+using rule_set = std::uint16_t; // bit i: keyword_rules[i]
+static_assert(keyword_rules.size() <= 16);
 
-constexpr std::array<first_letter, 256> first_letters = [] {
-    std::array<first_letter, 256> table{};
-    for (const auto& [letter, kind] :
-         {std::pair{'D', first_letter::d}, std::pair{'E', first_letter::e},
-          std::pair{'I', first_letter::i}, std::pair{'C', first_letter::c_or_o},
-          std::pair{'O', first_letter::c_or_o}, std::pair{'T', first_letter::t}}) {
-        table[static_cast<unsigned char>(letter)] = kind;
-        table[static_cast<unsigned char>(letter + ('a' - 'A'))] = kind;
+constexpr std::array<rule_set, 256> rules_by_first_letter = [] {
+    std::array<rule_set, 256> table{};
+    auto add = [&table](char upper, std::size_t rule) {
+        const auto bit = static_cast<rule_set>(1u << rule);
+        table[static_cast<unsigned char>(upper)] |= bit;
+        table[static_cast<unsigned char>(upper + ('a' - 'A'))] |= bit;
+    };
+    for (std::size_t i = 0; i < keyword_rules.size(); ++i) {
+        add(keyword_rules[i].letters[0], i);
+        if (keyword_rules[i].crossed != nullptr) add(keyword_rules[i].crossed[0], i);
     }
     return table;
 }();
 
-// False only when no block can act on the line: its first four characters
-// begin none of the keywords. Most lines are no keyword lines, and this tells
-// them with one branch that mostly goes the same way, where the first letter
-// alone would send a third of them on. The four characters are taken as one
-// number, position 1 lowest. Clearing bit 5 of each maps a letter of either
-// case to its upper case and no other character to a letter; setting the bits
-// in which CASE differs from OTHE lets both patterns (and a few others, which
-// the blocks then turn down) come out as one number.
+// The fast path in front of the rules, checked against the reference
+// (tests/support/reference_pipeline.cpp) by the unit tests and the fuzzer:
+// false only when no rule can act on the line, its first four characters
+// beginning none of the keywords. Most lines are no keyword lines, and this
+// tells them with one branch that mostly goes the same way, where the first
+// letter alone would send a third of them on. The four characters are taken
+// as one number, position 1 lowest. Clearing bit 5 of each maps a letter of
+// either case to its upper case and no other character to a letter; setting
+// the bits in which CASE differs from OTHE lets both patterns (and a few
+// others, which the rules then turn down) come out as one number.
 constexpr std::uint32_t four(char a, char b, char c, char d) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
@@ -259,9 +262,7 @@ constexpr std::uint32_t four(char a, char b, char c, char d) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
 
-bool may_hold_keyword() {
-    const std::uint32_t chars = four(static_cast<char>(at(1)), static_cast<char>(at(2)),
-                                     static_cast<char>(at(3)), static_cast<char>(at(4)));
+constexpr bool may_begin_keyword(std::uint32_t chars) {
     const std::uint32_t upper = chars & 0xDFDFDFDFu;
     constexpr std::uint32_t two = 0xFFFFu, three = 0xFFFFFFu;
     constexpr std::uint32_t case_bits = four('C' ^ 'O', 'A' ^ 'T', 'S' ^ 'H', 0);
@@ -271,38 +272,56 @@ bool may_hold_keyword() {
            (upper | case_bits) == (four('C', 'A', 'S', 'E') | case_bits);
 }
 
-// The ten blocks act as if every one ran on every line, in their order: each
-// sees the stack as the blocks before it on the same line left it, so DO WHILE
-// CASENUM < 10 opens two structures. Only the blocks that can act are run.
+// A keyword the fast path above leaves out would never be recognised: every
+// rule's letters, in either case and crossed where they may be, must pass it.
+constexpr bool passes(const char* letters, std::size_t crossed_mask, const char* crossed,
+                      bool lower) {
+    char c[4] = {'X', 'X', 'X', 'X'};
+    for (std::size_t i = 0; i < 4 && letters[i] != '\0'; ++i) {
+        c[i] = (crossed_mask >> i & 1u) != 0 ? crossed[i] : letters[i];
+        if (lower) c[i] = static_cast<char>(c[i] + ('a' - 'A'));
+    }
+    return may_begin_keyword(four(c[0], c[1], c[2], c[3]));
+}
+
+constexpr bool every_rule_passes_the_fast_path() {
+    for (const keyword_rule& rule : keyword_rules) {
+        const std::size_t masks = rule.crossed != nullptr ? 16 : 1;
+        for (std::size_t mask = 0; mask < masks; ++mask)
+            for (const bool lower : {false, true})
+                if (!passes(rule.letters, mask, rule.crossed, lower)) return false;
+    }
+    return true;
+}
+static_assert(every_rule_passes_the_fast_path(),
+              "may_begin_keyword would hide a keyword of keyword_rules");
+
+bool may_hold_keyword() {
+    return may_begin_keyword(four(static_cast<char>(at(1)), static_cast<char>(at(2)),
+                                  static_cast<char>(at(3)), static_cast<char>(at(4))));
+}
+
+// One rule, tried as its own function, with its letters known to the
+// compiler: recognised and act are inlined into it, so that each test is the
+// few compares of that keyword alone.
+template <std::size_t I> void try_rule() {
+    constexpr const keyword_rule& rule = keyword_rules[I];
+    if (recognised(rule)) act(rule);
+}
+
+template <std::size_t... I> void try_rules(rule_set rules, std::index_sequence<I...>) {
+    ((void)((rules & (1u << I)) != 0 && (try_rule<I>(), true)), ...);
+}
+
+// The rules act as if every one ran on every line, in their order: each sees
+// the stack as the rules before it on the same line left it, so DO WHILE
+// CASENUM < 10 opens two structures.
 void analyse_keywords() {
     auto& s = run_state;
     s.else_line = false;
     s.case_label = false;
     if (!may_hold_keyword()) return;
-    switch (first_letters[at(1)]) {
-    case first_letter::none:
-        return;
-    case first_letter::d:
-        try_do_while();
-        try_do_case();
-        return;
-    case first_letter::e:
-        try_enddo();
-        try_else();
-        try_endif();
-        try_endcase();
-        try_endtext();
-        return;
-    case first_letter::i:
-        try_if();
-        return;
-    case first_letter::c_or_o:
-        try_case();
-        return;
-    case first_letter::t:
-        try_text();
-        return;
-    }
+    try_rules(rules_by_first_letter[at(1)], std::make_index_sequence<keyword_rules.size()>{});
 }
 
 } // namespace

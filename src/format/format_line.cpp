@@ -45,7 +45,7 @@ inline void write_blanks(counter n) {
 void write_indentation() {
     auto& s = run_state;
     counter depth = s.indent;
-    if ((s.case_label || s.else_line) && depth > 3) depth -= 3;
+    if ((s.case_label || s.else_line) && depth > indent_step) depth -= indent_step;
     write_blanks(depth - 1);
 }
 
@@ -139,5 +139,5 @@ void format_line() {
     // but only when there were more than one: a single one is dropped.
     if (s.in_text && s.lead_blanks > 1) write_blanks(s.lead_blanks);
     write_characters();
-    if (s.opens_block) s.indent += 3;
+    if (s.opens_block) s.indent += indent_step;
 }

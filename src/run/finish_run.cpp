@@ -4,6 +4,7 @@
 // The source is only ever renamed, never rewritten, so whatever fails, its
 // bytes stay under its own name or under file.in.
 #include "format/format_line.h"
+#include "run/keywords.h"
 #include "run/run_state.h"
 #include "screens/progress_screen.h"
 
@@ -26,22 +27,28 @@ void mark(int column, int row, counter count, std::string_view text, bool& flag)
 
 // A pair's mark stands on the row of the smaller count: the keyword that is
 // missing.
-void compare_pair(counter opened, counter closed, int opener_row, int closer_row) {
+void compare_pair(const keyword_rule& opener) {
+    const keyword_rule& closer = partner_of(opener);
+    const counter opened = run_state.*opener.count;
+    const counter closed = run_state.*closer.count;
     if (opened > closed)
-        mark(screen_pos::mark_column, closer_row, closed, "<----- Error", run_state.count_error);
+        mark(screen_pos::mark_column, closer.row, closed, "<----- Error", run_state.count_error);
     if (opened < closed)
-        mark(screen_pos::mark_column, opener_row, opened, "<----- Error", run_state.count_error);
+        mark(screen_pos::mark_column, opener.row, opened, "<----- Error", run_state.count_error);
 }
 
+// In the order of the rules: each opener's pair, and the CASE mark after its
+// DO CASE pair, over the mark that one may have left on the same row.
 void show_summary_marks() {
     auto& s = run_state;
-    compare_pair(s.n_do_while, s.n_enddo, screen_pos::do_while_row, screen_pos::enddo_row);
-    compare_pair(s.n_if, s.n_endif, screen_pos::if_row, screen_pos::endif_row);
-    compare_pair(s.n_do_case, s.n_endcase, screen_pos::do_case_row, screen_pos::endcase_row);
-    if (s.case_misplaced)
-        mark(screen_pos::case_mark_column, screen_pos::do_case_row, s.n_do_case,
-             "<- CASE out of structure", s.count_error);
-    compare_pair(s.n_text, s.n_endtext, screen_pos::text_row, screen_pos::endtext_row);
+    for (const keyword_rule& rule : keyword_rules) {
+        if (rule.role == keyword_role::opens) compare_pair(rule);
+        if (rule.role == keyword_role::case_ && s.case_misplaced) {
+            const keyword_rule& do_case = partner_of(rule);
+            mark(screen_pos::case_mark_column, rule.row, run_state.*do_case.count,
+                 "<- CASE out of structure", s.count_error);
+        }
+    }
     if (s.n_stripped > 0)
         mark(screen_pos::mark_column, screen_pos::stripped_row, s.n_stripped,
              "<----- Bits stripped", s.bits_stripped);

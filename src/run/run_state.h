@@ -42,6 +42,7 @@ enum class error_met : unsigned char {
 };
 
 inline constexpr int line_buf_min_size = 242; // positions 0 to 241
+inline constexpr int indent_step = 3;         // blanks a line deepens by, an open structure each
 inline constexpr int line_reset_end = 240;    // read_line blanks positions 1 to 240
 inline constexpr int tag_stack_levels = 201;  // levels 0 to 200 are set up at start
 inline constexpr std::size_t file_name_max = 14;

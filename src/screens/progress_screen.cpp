@@ -2,6 +2,8 @@
 // recognition and finishing only overwrite it in place.
 #include "screens/progress_screen.h"
 
+#include "run/keywords.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -24,16 +26,9 @@ struct placed_text {
     std::string_view text;
 };
 
-// Each counter's "0" stands in column 53, where its value is written later.
-constexpr std::array<placed_text, 10> labels = {{
-    {25, screen_pos::do_while_row, "Total Number of DO WHILEs - 0"},
-    {28, screen_pos::enddo_row, "Total Number of ENDDOs - 0"},
-    {31, screen_pos::if_row, "Total Number of IFs - 0"},
-    {28, screen_pos::endif_row, "Total Number of ENDIFs - 0"},
-    {26, screen_pos::do_case_row, "Total Number of DO CASEs - 0"},
-    {26, screen_pos::endcase_row, "Total Number of ENDCASEs - 0"},
-    {29, screen_pos::text_row, "Total Number of TEXTs - 0"},
-    {26, screen_pos::endtext_row, "Total Number of ENDTEXTs - 0"},
+// Each counter's "0" stands in column 53, where its value is written later;
+// the keywords' labels come with their rules (run/keywords.h).
+constexpr std::array<placed_text, 2> labels = {{
     {21, screen_pos::stripped_row, "Total Number of Bits Stripped - 0"},
     {screen_pos::standby_column, screen_pos::standby_row,
      "(Standby while performing structure analysis)"},
@@ -98,6 +93,11 @@ void draw_header() {
 void draw_labels() {
     set_foreground(white);
     set_background(black);
+    for (const keyword_rule& rule : keyword_rules) {
+        if (rule.label == nullptr) continue;
+        go_to(rule.label_column, rule.row);
+        put_text(rule.label);
+    }
     for (const auto& label : labels) {
         go_to(label.column, label.row);
         put_text(label.text);

@@ -5,16 +5,10 @@
 
 // Positions are (column, row), both from 1.
 namespace screen_pos {
-// Live counters: each value is written from this column of its label's row.
+// Live counters: each value is written from this column of its label's row,
+// rows 9 to 16 for the keywords (their rows stand in run/keywords.h), 17 for
+// the stripped bits.
 inline constexpr int count_column = 53;
-inline constexpr int do_while_row = 9;
-inline constexpr int enddo_row = 10;
-inline constexpr int if_row = 11;
-inline constexpr int endif_row = 12;
-inline constexpr int do_case_row = 13;
-inline constexpr int endcase_row = 14;
-inline constexpr int text_row = 15;
-inline constexpr int endtext_row = 16;
 inline constexpr int stripped_row = 17;
 
 // Marks written beside the counters at the end of the run.

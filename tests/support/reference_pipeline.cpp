@@ -137,7 +137,18 @@ void write_characters() {
 // ---- Analysis ---------------------------------------------------------------------
 //
 // The ten keyword blocks, every one on every line, in their order, with the
-// letters compared one by one.
+// letters compared one by one, and each count on its row of the progress
+// screen, as the screen's layout has them (not taken from the program's
+// table of keywords, which this checks).
+
+constexpr int do_while_row = 9;
+constexpr int enddo_row = 10;
+constexpr int if_row = 11;
+constexpr int endif_row = 12;
+constexpr int do_case_row = 13;
+constexpr int endcase_row = 14;
+constexpr int text_row = 15;
+constexpr int endtext_row = 16;
 
 bool letter_at(std::size_t position, char upper) {
     const unsigned char c = run_state.line_buf[position];
@@ -199,17 +210,16 @@ void reference_analyse_line() {
         }
     }
     if (do_followed_by("WHIL")) {
-        count(s.n_do_while, screen_pos::do_while_row);
+        count(s.n_do_while, do_while_row);
         push(stack_tag::do_while);
         s.opens_block = true;
     }
     if (starts_with("ENDD")) {
-        close_structure(stack_tag::text, stack_tag::do_case, stack_tag::if_, s.n_enddo,
-                        screen_pos::enddo_row);
+        close_structure(stack_tag::text, stack_tag::do_case, stack_tag::if_, s.n_enddo, enddo_row);
         s.indent -= 3;
     }
     if (starts_with("IF") && (s.line_buf[3] == blank || s.line_buf[3] == carriage_return)) {
-        count(s.n_if, screen_pos::if_row);
+        count(s.n_if, if_row);
         push(stack_tag::if_);
         s.opens_block = true;
     }
@@ -223,11 +233,11 @@ void reference_analyse_line() {
     }
     if (starts_with("ENDI")) {
         close_structure(stack_tag::text, stack_tag::do_case, stack_tag::do_while, s.n_endif,
-                        screen_pos::endif_row);
+                        endif_row);
         s.indent -= 3;
     }
     if (do_followed_by("CASE")) {
-        count(s.n_do_case, screen_pos::do_case_row);
+        count(s.n_do_case, do_case_row);
         push(stack_tag::do_case);
         s.opens_block = true;
     }
@@ -244,17 +254,17 @@ void reference_analyse_line() {
     }
     if (starts_with("ENDC")) {
         close_structure(stack_tag::text, stack_tag::if_, stack_tag::do_while, s.n_endcase,
-                        screen_pos::endcase_row);
+                        endcase_row);
         s.indent -= 3;
     }
     if (starts_with("TEXT")) {
-        count(s.n_text, screen_pos::text_row);
+        count(s.n_text, text_row);
         push(stack_tag::text);
         s.text_opened = true;
     }
     if (starts_with("ENDT")) {
         close_structure(stack_tag::do_case, stack_tag::if_, stack_tag::do_while, s.n_endtext,
-                        screen_pos::endtext_row);
+                        endtext_row);
         s.text_opened = false;
         s.in_text = false;
     }
