@@ -128,6 +128,15 @@ void terminal_close();
 // -1 when nothing came within timeout_ms (timeout_ms < 0: wait for ever);
 // -2 when a signal interrupted the wait.
 int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms);
+// As terminal_read, for keys from a file, a pipe, a FIFO or a socket: the
+// bytes of one line at most, up to and including its LF, and the rest left in
+// fd for the next reader (the shell's next `read`, a `cat` after the run). A
+// file that can seek is read a buffer at a time and the offset put back to
+// the byte after the LF; any other is read a byte at a time, as the shell's
+// `read` does. Fewer bytes, without the LF, at the end of the input, at
+// `size`, or when the wait for the rest of the line ran out of time or was
+// interrupted after part of it: the next call reads on in the same line.
+int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms);
 // Writes all the bytes (over partial writes and interruptions): 0, or the
 // errno of the write that failed.
 int terminal_write_all(int fd, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <langinfo.h>
@@ -301,6 +302,41 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
         return 0;
     }
+}
+
+namespace {
+
+// A file that seeks: a buffer, and the offset put back over what follows the
+// line's end (all of it kept when the offset cannot be put back).
+int read_line_seeking(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    const int n = terminal_read(fd, buffer, size, timeout_ms);
+    if (n <= 0) return n;
+    const auto* end =
+        static_cast<unsigned char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+    if (end == nullptr) return n;
+    const int line = static_cast<int>(end - buffer) + 1;
+    if (line < n && lseek(fd, -static_cast<off_t>(n - line), SEEK_CUR) < 0) return n;
+    return line;
+}
+
+// A pipe, a FIFO, a socket, a terminal in its line mode: what was read cannot
+// be given back, so one byte at a time, at most a line of them for a wait.
+int read_line_bytes(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    int got = 0;
+    while (got < size) {
+        const int n = terminal_read(fd, buffer + got, 1, timeout_ms);
+        if (n <= 0) return got > 0 ? got : n; // the part read so far first
+        if (buffer[got++] == '\n') break;
+    }
+    return got;
+}
+
+} // namespace
+
+int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    if (size <= 0) return 0;
+    if (lseek(fd, 0, SEEK_CUR) >= 0) return read_line_seeking(fd, buffer, size, timeout_ms);
+    return read_line_bytes(fd, buffer, size, timeout_ms);
 }
 
 int terminal_write_all(int fd, std::string_view bytes) {
