@@ -1,9 +1,9 @@
 // The console's keyboard: the bytes of a memory keyboard, of a stream (a line
-// at a time) or of a terminal (in raw mode for a wait), decoded into keys
-// (VT sequences of the keys without a character, UTF-8 typed on a terminal
-// as code page 437); read_key; the keyboard line of read_input_char with its
-// echo; and the screen printed before a wait when a headless run's keys come
-// from a terminal.
+// at a time) or of a terminal (in raw mode for a wait, Ctrl-Z stopping the
+// job), decoded into keys (VT sequences of the keys without a character,
+// UTF-8 typed on a terminal as code page 437); read_key; the keyboard line of
+// read_input_char with its echo; and the screen printed before a wait when a
+// headless run's keys come from a terminal.
 #include "platform/console.h"
 
 #include "platform/console_state.h"
@@ -288,6 +288,13 @@ key_event next_key() {
             continue;
         }
         default:
+            // Ctrl-Z, which the raw mode keeps from raising SIGTSTP: the run
+            // stops as it does while it works, and the screen comes back
+            // whole once continued; nothing is echoed for it.
+            if (s.keyboard == keyboard_kind::tty && terminal_suspend_key(byte)) {
+                draw_now();
+                continue;
+            }
             if (byte >= 128 && s.keyboard == keyboard_kind::tty && s.style.utf8)
                 return {key_type::character, utf8_key(byte)};
             return {key_type::character, byte};

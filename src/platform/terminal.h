@@ -117,6 +117,16 @@ bool terminal_redraw_due();
 // key wait; off goes back to the quiet mode of the run (no echo, Ctrl-C a
 // signal).
 void terminal_raw_mode(bool on);
+// A byte typed in a key wait in raw mode, where the terminal's keys raise no
+// signals: true when it is the terminal's suspend key (Ctrl-Z, byte 26, or
+// what `stty susp` made it; none when the user's modes raise no signals from
+// keys). The job is then stopped as Ctrl-Z stops it while the run works (the
+// SIGTSTP handler gives the terminal back in the user's modes, with the
+// cursor below the screen) and the call returns once it is continued, with
+// the raw mode taken back and a redraw of the whole screen due. Windows has
+// no job control: there Ctrl-Z is only dropped, so that it is not taken for
+// a character.
+bool terminal_suspend_key(int byte);
 // Restores the terminal's modes and attributes (SGR 0, cursor shown), drops
 // the keys typed and not read, and puts the cursor at the start of the line
 // below what was drawn (scrolling when the window has no line left), so that

@@ -133,10 +133,11 @@ extern "C" void on_fatal_signal(int sig) {
     die_by_signal(sig);
 }
 
-// Ctrl-Z while the run works (keys raise signals then, as they do not in a
-// key wait): the shell gets the terminal in the user's modes with the cursor
-// below the screen, as on every way out; once continued, on_continue takes
-// the keyboard back and asks for the whole screen again.
+// Ctrl-Z while the run works (keys raise signals then), or typed in a key
+// wait, whose raw mode keeps it a byte (terminal_suspend_key sends the
+// signal then): the shell gets the terminal in the user's modes with the
+// cursor below the screen, as on every way out; once continued, on_continue
+// takes the keyboard back and asks for the whole screen again.
 extern "C" void on_stop(int sig) {
     const int saved_errno = errno;
     restore_from_signal();
@@ -273,6 +274,24 @@ void terminal_raw_mode(bool on) {
     } else if (keyboard_mode == raw_modes_on) {
         set_keyboard_mode(quiet_modes_on);
     }
+}
+
+bool terminal_suspend_key(int byte) {
+    if (!modes_saved || (saved_modes.c_lflag & ISIG) == 0) return false;
+    const cc_t suspend = saved_modes.c_cc[VSUSP];
+    if (suspend == _POSIX_VDISABLE || byte != suspend) return false;
+    // To the whole job, as the terminal sends it: a shell script that started
+    // vorn stops with it, and its shell sees the job stopped. Every other
+    // thread blocks the signals, so the handler (on_stop) runs on this one
+    // before kill returns, and SIGCONT brings it back here.
+    kill(0, SIGTSTP);
+    // Also when the stop did not happen (a job whose shell is gone is never
+    // stopped by the terminal's keys, and the handler gave the keyboard back
+    // all the same): the raw mode of the wait again, the screen anew.
+    if (keyboard_mode != user_modes)
+        set_keyboard_mode(static_cast<keyboard_mode_kind>(keyboard_mode));
+    redraw_all = 1;
+    return true;
 }
 
 void terminal_close() {

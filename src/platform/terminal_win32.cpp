@@ -450,6 +450,12 @@ void terminal_raw_mode(bool on) {
     }
 }
 
+// No job control here, so Ctrl-Z stops nothing; in a key wait it is dropped
+// rather than taken for a character (the arrow it would echo as).
+bool terminal_suspend_key(int byte) {
+    return byte == 26;
+}
+
 void terminal_close() {
     restore_console();
 }
