@@ -307,14 +307,15 @@ struct stream_reader {
     HANDLE done = nullptr;  // manual-reset: the read asked for has ended
     bool reading = false;   // a read was asked for and its bytes not taken
     unsigned char bytes[4096];
-    DWORD got = 0; // of the last read; 0 at the end of the data or a failure
+    DWORD wanted = 0; // bytes the read asked for may take: the caller's size at most
+    DWORD got = 0;    // of the last read; 0 at the end of the data or a failure
 };
 stream_reader reader;
 
 DWORD WINAPI stream_reader_loop(void*) {
     for (;;) {
         WaitForSingleObject(reader.asked, INFINITE);
-        reader.got = read_handle_line(reader.handle, reader.bytes, sizeof reader.bytes);
+        reader.got = read_handle_line(reader.handle, reader.bytes, reader.wanted);
         SetEvent(reader.done);
     }
 }
@@ -337,6 +338,8 @@ int read_stream(HANDLE handle, unsigned char* buffer, int size, int timeout_ms) 
     }
     if (!reader.reading) {
         reader.reading = true;
+        reader.wanted = static_cast<DWORD>(size) < sizeof reader.bytes ? static_cast<DWORD>(size)
+                                                                       : sizeof reader.bytes;
         ResetEvent(reader.done);
         SetEvent(reader.asked);
     }
