@@ -46,10 +46,18 @@ struct console_state {
     std::string key_bytes; // memory: the keys; otherwise the bytes read and not yet used
     std::size_t key_next = 0;
     bool keys_ended = false;
-    int pushed_back = -1;  // a byte read ahead and given back
-    bool skip_lf = false;  // the last byte was a CR: an LF right after is part of that Enter
-    int pending_code = -1; // key code that read_key gives after a 0
-    std::string line;      // the keyboard line being handed out
+    // A stream's keys come one line at a time (terminal_read_line): the
+    // bytes read are all of one line, or its first part while line_open.
+    bool line_open = false;
+    // A key wait ended inside the stream's current line (read_key took one
+    // key of it): the line's end, when a later wait meets it, closed that
+    // earlier answer and is no Enter of its own.
+    bool line_answered = false;
+    bool wait_took_line = false; // the key wait going on has read a new line
+    int pushed_back = -1;        // a byte read ahead and given back
+    bool skip_lf = false;        // the last byte was a CR: an LF right after is part of that Enter
+    int pending_code = -1;       // key code that read_key gives after a 0
+    std::string line;            // the keyboard line being handed out
     std::size_t line_next = 0;
 
     std::string reported;  // memory: the lines report_line and report_after_run were given

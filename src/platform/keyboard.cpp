@@ -1,9 +1,9 @@
-// The console's keyboard: the bytes of a memory keyboard, of a stream or of
-// a terminal (in raw mode for a wait), decoded into keys (VT sequences of the
-// keys without a character, UTF-8 typed on a terminal as code page 437);
-// read_key; the keyboard line of read_input_char with its echo; and the
-// screen printed before a wait when a headless run's keys come from a
-// terminal.
+// The console's keyboard: the bytes of a memory keyboard, of a stream (a line
+// at a time) or of a terminal (in raw mode for a wait, Ctrl-Z stopping the
+// job), decoded into keys (VT sequences of the keys without a character,
+// UTF-8 typed on a terminal as code page 437); read_key; the keyboard line of
+// read_input_char with its echo; and the screen printed before a wait when a
+// headless run's keys come from a terminal.
 #include "platform/console.h"
 
 #include "platform/console_state.h"
@@ -21,6 +21,15 @@ constexpr int enter = 13;
 
 // The next byte typed; -1 at the end of input or when nothing came within
 // timeout_ms (a wait for ever when negative; a memory keyboard never waits).
+//
+// A stream (standard input no terminal) is read one line at a time, so that
+// what follows the line is left to whoever reads standard input after the
+// run: the next name of a `while read` loop, or the `cat` of
+// `{ vorn A; cat; } <list`. A new line is read only once the bytes of the
+// last one are used up, and a key wait ends within one line, at its end at
+// the latest. A wait that would need a second line (its line's end taken as
+// part of a key's sequence, say) finds the end of the input instead: never
+// more than one line for a wait.
 int next_byte(int timeout_ms) {
     console_state& s = con();
     if (s.pushed_back >= 0) {
@@ -32,9 +41,23 @@ int next_byte(int timeout_ms) {
         if (s.key_next < s.key_bytes.size())
             return static_cast<unsigned char>(s.key_bytes[s.key_next++]);
         if (s.keyboard == keyboard_kind::memory || s.keys_ended) return -1;
+        const bool stream = s.keyboard == keyboard_kind::stream;
+        if (stream) {
+            if (!s.line_open && s.wait_took_line) return -1;
+            // A line read in part (a signal came while its rest was awaited)
+            // leaves the break or the redraw to be acted on here.
+            if (console_break_flag) take_break();
+            if (terminal_redraw_due()) draw_now();
+        }
         unsigned char buffer[4096];
-        const int n = terminal_read(s.key_fd, buffer, sizeof buffer, timeout_ms);
+        const int n = stream ? terminal_read_line(s.key_fd, buffer, sizeof buffer, timeout_ms)
+                             : terminal_read(s.key_fd, buffer, sizeof buffer, timeout_ms);
         if (n > 0) {
+            if (stream && !s.line_open) { // a new line
+                s.wait_took_line = true;
+                s.line_answered = false;
+            }
+            if (stream) s.line_open = buffer[n - 1] != '\n';
             s.key_bytes.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
             s.key_next = 0;
         } else if (n == 0) {
@@ -48,6 +71,32 @@ int next_byte(int timeout_ms) {
             draw_now();
         }
     }
+}
+
+// The byte after the last one taken when the stream's current line has one
+// (the rest of a line read in part is awaited for it), given back to be
+// taken again; -1 when the line is used up.
+int peek_in_line() {
+    console_state& s = con();
+    if (s.pushed_back < 0 && s.key_next >= s.key_bytes.size() && !s.line_open) return -1;
+    const int byte = next_byte(-1);
+    if (byte >= 0) s.pushed_back = byte;
+    return byte;
+}
+
+// A stream's line that a key wait's answer ended inside of, with nothing of
+// it taken since: its end (LF, or CR LF) went with that answer and is no
+// Enter of its own, so that the next wait takes its key from the next line.
+// A script answers each wait with a line: for the "Filename corruption"
+// wait, which takes a '~' as a slip and asks again, both "~\nq\n" and
+// "~q\n" end the wait with the 'q' and leave the next line unread.
+bool answered_line_end(int byte) {
+    console_state& s = con();
+    if (s.keyboard != keyboard_kind::stream || !s.line_answered) return false;
+    if (byte == 10) return true; // a stream's LF always ends its line
+    if (byte != 13 || peek_in_line() != 10) return false;
+    s.skip_lf = true;
+    return true;
 }
 
 enum class key_type : unsigned char { character, extended, end, none };
@@ -220,6 +269,8 @@ key_event next_key() {
             s.skip_lf = false;
             if (byte == 10) continue;
         }
+        if (answered_line_end(byte)) continue;
+        s.line_answered = false; // this key is part of the new answer
         switch (byte) {
         case 3:
             take_break();
@@ -237,6 +288,13 @@ key_event next_key() {
             continue;
         }
         default:
+            // Ctrl-Z, which the raw mode keeps from raising SIGTSTP: the run
+            // stops as it does while it works, and the screen comes back
+            // whole once continued; nothing is echoed for it.
+            if (s.keyboard == keyboard_kind::tty && terminal_suspend_key(byte)) {
+                draw_now();
+                continue;
+            }
             if (byte >= 128 && s.keyboard == keyboard_kind::tty && s.style.utf8)
                 return {key_type::character, utf8_key(byte)};
             return {key_type::character, byte};
@@ -258,15 +316,21 @@ void print_before_wait() {
 }
 
 // A key wait: the screen is drawn (or printed) first, and a terminal
-// keyboard is in raw mode for the wait only.
+// keyboard is in raw mode for the wait only. A wait that ends inside a
+// stream's line marks the line answered (answered_line_end).
 struct key_wait {
     key_wait() {
         draw_now();
         print_before_wait();
+        con().wait_took_line = false;
         if (con().keyboard == keyboard_kind::tty) terminal_raw_mode(true);
     }
     ~key_wait() {
-        if (con().keyboard == keyboard_kind::tty) terminal_raw_mode(false);
+        console_state& s = con();
+        if (s.keyboard == keyboard_kind::tty) terminal_raw_mode(false);
+        if (s.keyboard == keyboard_kind::stream &&
+            (s.pushed_back >= 0 || s.key_next < s.key_bytes.size() || s.line_open))
+            s.line_answered = true;
     }
     key_wait(const key_wait&) = delete;
     key_wait& operator=(const key_wait&) = delete;
@@ -331,6 +395,9 @@ void reset_keyboard(keyboard_kind kind, std::string_view keys) {
     s.key_bytes.assign(keys.data(), keys.size());
     s.key_next = 0;
     s.keys_ended = false;
+    s.line_open = false;
+    s.line_answered = false;
+    s.wait_took_line = false;
     s.pushed_back = -1;
     s.skip_lf = false;
     s.pending_code = -1;

@@ -117,6 +117,16 @@ bool terminal_redraw_due();
 // key wait; off goes back to the quiet mode of the run (no echo, Ctrl-C a
 // signal).
 void terminal_raw_mode(bool on);
+// A byte typed in a key wait in raw mode, where the terminal's keys raise no
+// signals: true when it is the terminal's suspend key (Ctrl-Z, byte 26, or
+// what `stty susp` made it; none when the user's modes raise no signals from
+// keys). The job is then stopped as Ctrl-Z stops it while the run works (the
+// SIGTSTP handler gives the terminal back in the user's modes, with the
+// cursor below the screen) and the call returns once it is continued, with
+// the raw mode taken back and a redraw of the whole screen due. Windows has
+// no job control: there Ctrl-Z is only dropped, so that it is not taken for
+// a character.
+bool terminal_suspend_key(int byte);
 // Restores the terminal's modes and attributes (SGR 0, cursor shown), drops
 // the keys typed and not read, and puts the cursor at the start of the line
 // below what was drawn (scrolling when the window has no line left), so that
@@ -128,6 +138,15 @@ void terminal_close();
 // -1 when nothing came within timeout_ms (timeout_ms < 0: wait for ever);
 // -2 when a signal interrupted the wait.
 int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms);
+// As terminal_read, for keys from a file, a pipe, a FIFO or a socket: the
+// bytes of one line at most, up to and including its LF, and the rest left in
+// fd for the next reader (the shell's next `read`, a `cat` after the run). A
+// file that can seek is read a buffer at a time and the offset put back to
+// the byte after the LF; any other is read a byte at a time, as the shell's
+// `read` does. Fewer bytes, without the LF, at the end of the input, at
+// `size`, or when the wait for the rest of the line ran out of time or was
+// interrupted after part of it: the next call reads on in the same line.
+int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms);
 // Writes all the bytes (over partial writes and interruptions): 0, or the
 // errno of the write that failed.
 int terminal_write_all(int fd, std::string_view bytes);

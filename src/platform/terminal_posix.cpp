@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <langinfo.h>
@@ -132,10 +133,11 @@ extern "C" void on_fatal_signal(int sig) {
     die_by_signal(sig);
 }
 
-// Ctrl-Z while the run works (keys raise signals then, as they do not in a
-// key wait): the shell gets the terminal in the user's modes with the cursor
-// below the screen, as on every way out; once continued, on_continue takes
-// the keyboard back and asks for the whole screen again.
+// Ctrl-Z while the run works (keys raise signals then), or typed in a key
+// wait, whose raw mode keeps it a byte (terminal_suspend_key sends the
+// signal then): the shell gets the terminal in the user's modes with the
+// cursor below the screen, as on every way out; once continued, on_continue
+// takes the keyboard back and asks for the whole screen again.
 extern "C" void on_stop(int sig) {
     const int saved_errno = errno;
     restore_from_signal();
@@ -274,6 +276,24 @@ void terminal_raw_mode(bool on) {
     }
 }
 
+bool terminal_suspend_key(int byte) {
+    if (!modes_saved || (saved_modes.c_lflag & ISIG) == 0) return false;
+    const cc_t suspend = saved_modes.c_cc[VSUSP];
+    if (suspend == _POSIX_VDISABLE || byte != suspend) return false;
+    // To the whole job, as the terminal sends it: a shell script that started
+    // vorn stops with it, and its shell sees the job stopped. Every other
+    // thread blocks the signals, so the handler (on_stop) runs on this one
+    // before kill returns, and SIGCONT brings it back here.
+    kill(0, SIGTSTP);
+    // Also when the stop did not happen (a job whose shell is gone is never
+    // stopped by the terminal's keys, and the handler gave the keyboard back
+    // all the same): the raw mode of the wait again, the screen anew.
+    if (keyboard_mode != user_modes)
+        set_keyboard_mode(static_cast<keyboard_mode_kind>(keyboard_mode));
+    redraw_all = 1;
+    return true;
+}
+
 void terminal_close() {
     give_keyboard_back();
     keyboard_mode = user_modes;
@@ -301,6 +321,41 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
         return 0;
     }
+}
+
+namespace {
+
+// A file that seeks: a buffer, and the offset put back over what follows the
+// line's end (all of it kept when the offset cannot be put back).
+int read_line_seeking(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    const int n = terminal_read(fd, buffer, size, timeout_ms);
+    if (n <= 0) return n;
+    const auto* end =
+        static_cast<unsigned char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+    if (end == nullptr) return n;
+    const int line = static_cast<int>(end - buffer) + 1;
+    if (line < n && lseek(fd, -static_cast<off_t>(n - line), SEEK_CUR) < 0) return n;
+    return line;
+}
+
+// A pipe, a FIFO, a socket, a terminal in its line mode: what was read cannot
+// be given back, so one byte at a time, at most a line of them for a wait.
+int read_line_bytes(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    int got = 0;
+    while (got < size) {
+        const int n = terminal_read(fd, buffer + got, 1, timeout_ms);
+        if (n <= 0) return got > 0 ? got : n; // the part read so far first
+        if (buffer[got++] == '\n') break;
+    }
+    return got;
+}
+
+} // namespace
+
+int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    if (size <= 0) return 0;
+    if (lseek(fd, 0, SEEK_CUR) >= 0) return read_line_seeking(fd, buffer, size, timeout_ms);
+    return read_line_bytes(fd, buffer, size, timeout_ms);
 }
 
 int terminal_write_all(int fd, std::string_view bytes) {

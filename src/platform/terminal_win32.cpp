@@ -268,11 +268,38 @@ int hand_out_keys(unsigned char* buffer, int size) {
     return static_cast<int>(n);
 }
 
-// A keyboard that is no console (a file, a pipe, NUL): its bytes as they
-// come. A read of a pipe can be neither bounded in time nor woken up on
-// Windows, so a thread of its own does the reads, one at a time, and the
-// wait for it is bounded and woken by a break like a console's. A read that
-// outlasts its wait goes on; its bytes come with the next one.
+// A line of a handle that is no console, so that what follows it is left to
+// the next reader of standard input (the program run after vorn on the same
+// input): a disk file a buffer at a time, its file pointer put back to the
+// byte after the LF; a pipe (and NUL, a serial port), whose bytes cannot be
+// given back, a byte at a time. Fewer bytes, without the LF, at the end of
+// the data or at `size`; 0 at the end of the data or on a failure.
+DWORD read_handle_line(HANDLE handle, unsigned char* buffer, DWORD size) {
+    DWORD got = 0;
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+        if (!ReadFile(handle, buffer, size, &got, nullptr)) return 0;
+        const void* end = std::memchr(buffer, '\n', got);
+        if (end == nullptr) return got;
+        const auto line = static_cast<DWORD>(static_cast<const unsigned char*>(end) - buffer) + 1;
+        LARGE_INTEGER back;
+        back.QuadPart = -static_cast<LONGLONG>(got - line);
+        if (line < got && !SetFilePointerEx(handle, back, nullptr, FILE_CURRENT)) return got;
+        return line;
+    }
+    while (got < size) {
+        DWORD one = 0;
+        if (!ReadFile(handle, buffer + got, 1, &one, nullptr) || one == 0) break;
+        if (buffer[got++] == '\n') break;
+    }
+    return got;
+}
+
+// A keyboard that is no console (a file, a pipe, NUL): its bytes a line at a
+// time (read_handle_line). A read of a pipe can be neither bounded in time
+// nor woken up on Windows, so a thread of its own does the reads, one at a
+// time, and the wait for it is bounded and woken by a break like a
+// console's. A read that outlasts its wait goes on; its bytes come with the
+// next one.
 struct stream_reader {
     HANDLE handle = nullptr;
     HANDLE thread = nullptr;
@@ -280,16 +307,15 @@ struct stream_reader {
     HANDLE done = nullptr;  // manual-reset: the read asked for has ended
     bool reading = false;   // a read was asked for and its bytes not taken
     unsigned char bytes[4096];
-    DWORD got = 0; // of the last read; 0 at the end of the data or a failure
+    DWORD wanted = 0; // bytes the read asked for may take: the caller's size at most
+    DWORD got = 0;    // of the last read; 0 at the end of the data or a failure
 };
 stream_reader reader;
 
 DWORD WINAPI stream_reader_loop(void*) {
     for (;;) {
         WaitForSingleObject(reader.asked, INFINITE);
-        DWORD got = 0;
-        if (!ReadFile(reader.handle, reader.bytes, sizeof reader.bytes, &got, nullptr)) got = 0;
-        reader.got = got;
+        reader.got = read_handle_line(reader.handle, reader.bytes, reader.wanted);
         SetEvent(reader.done);
     }
 }
@@ -308,12 +334,12 @@ int read_stream(HANDLE handle, unsigned char* buffer, int size, int timeout_ms) 
     if (!pending_keys.empty()) return hand_out_keys(buffer, size);
     if (!start_stream_reader(handle)) {
         // No thread to be had: a plain read, which only its bytes end.
-        DWORD got = 0;
-        if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
-        return static_cast<int>(got);
+        return static_cast<int>(read_handle_line(handle, buffer, static_cast<DWORD>(size)));
     }
     if (!reader.reading) {
         reader.reading = true;
+        reader.wanted = static_cast<DWORD>(size) < sizeof reader.bytes ? static_cast<DWORD>(size)
+                                                                       : sizeof reader.bytes;
         ResetEvent(reader.done);
         SetEvent(reader.asked);
     }
@@ -427,6 +453,12 @@ void terminal_raw_mode(bool on) {
     }
 }
 
+// No job control here, so Ctrl-Z stops nothing; in a key wait it is dropped
+// rather than taken for a character (the arrow it would echo as).
+bool terminal_suspend_key(int byte) {
+    return byte == 26;
+}
+
 void terminal_close() {
     restore_console();
 }
@@ -437,6 +469,12 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) return read_console(handle, buffer, size, timeout_ms);
     return read_stream(handle, buffer, size, timeout_ms);
+}
+
+// A file or a pipe is read a line at a time here whichever read is asked for
+// (read_stream); a console as its key events come.
+int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    return terminal_read(fd, buffer, size, timeout_ms);
 }
 
 int terminal_write_all(int fd, std::string_view bytes) {

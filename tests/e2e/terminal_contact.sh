@@ -1,8 +1,9 @@
 # The edges of a run in a real terminal (a tmux pane): where the shell's
 # prompt lands after the run (normal end, Ctrl-C, a signal, runtime errors, a
-# stop with Ctrl-Z), keys typed while the run works, a window too small for
-# the screen, and a headless run whose keys come from the terminal
-# (TERM=dumb or unset, or standard output a pipe).
+# stop with Ctrl-Z while the run works or at the introductory screen), keys
+# typed while the run works, a window too small for the screen, and a
+# headless run whose keys come from the terminal (TERM=dumb or unset, or
+# standard output a pipe).
 #
 # Every wait is a bounded poll for what the pane or the files must show, so
 # that a loaded machine only makes the test slower.
@@ -82,13 +83,14 @@ new_run() {
 }
 
 # start_pane COLUMNS ROWS [ENV...]: a pane of that size running a bare
-# interactive shell whose prompt is $PROMPT, with an empty history.
+# interactive shell whose prompt is $PROMPT, with an empty history; bash, or
+# the command line in $pane_shell.
 start_pane() {
     local columns=$1 rows=$2
     shift 2
     tmx kill-session -t t 2>/dev/null
     tmx new-session -d -x "$columns" -y "$rows" -s t \
-        "env -i PATH=$PATH HOME=$HOME LANG=C.UTF-8 $* bash --norc --noprofile"
+        "env -i PATH=$PATH HOME=$HOME LANG=C.UTF-8 $* ${pane_shell:-bash --norc --noprofile}"
     tmx send-keys -t t "PS1='$PROMPT'; stty -g >'$work/stty.before'; clear" Enter
     wait_for_file "$work/stty.before"
     wait_for_prompt
@@ -358,6 +360,67 @@ check "continued: the whole screen again, with the result" 1 "$(grep -c 'No disc
 check "continued: the bottom border whole" "$BORDER_BOTTOM" "$(sed -n 24p "$work/rows")"
 check "continued: the prompt below the screen" "$SHOWN_PROMPT" "$(cat "$work/below")"
 check "continued: terminal modes restored" "$(cat "$work/stty.before")" "$(cat "$work/stty.after")"
+
+# ---- Ctrl-Z at the introductory screen ---------------------------------------------------------
+# The wait's raw mode keeps Ctrl-Z a byte, which the run takes as Ctrl-Z:
+# it stops as it does while it works, the terminal in the user's modes and
+# the shell's report below the screen; after fg the intro is drawn whole and
+# the wait goes on. Twice, then Enter ends the run as ever. The shell is
+# dash: bash puts its own modes back when a job stops, which would hide
+# modes the run failed to give back. Each command that starts or resumes
+# vorn writes the status the shell saw ($work/stop_rc).
+intro_whole() {
+    [ "$(screen | sed -n 5p)" = "$USAGE_LINE" ] && ! screen_has "Stopped" && ! screen_has "$SHOWN_PROMPT"
+}
+if command -v dash >/dev/null; then
+    new_run
+    cp "$ROOT/examples/TEST.PRG" "$dir/"
+    pane_shell="dash -i" start_pane 80 25 TERM=xterm-256color
+    command="cd '$dir' && '$VORN' TEST 2>'$work/err'; echo \$? >'$work/stop_rc'"
+    for round in first second; do
+        rm -f "$work/stop_rc" "$work/stty.stopped"
+        tmx send-keys -t t "$command" Enter
+        poll intro_whole || fail "Ctrl-Z at the intro, $round: the intro is not drawn whole"
+        check "Ctrl-Z at the intro, $round: the prompt of the intro, nothing typed after it" \
+            "      Press any key to continue." "$(screen | sed -n 16p)"
+        tmx send-keys -t t C-z
+        wait_for_file "$work/stop_rc"
+        check "Ctrl-Z at the intro, $round: the job stopped" "$((128 + $(kill -l TSTP)))" \
+            "$(cat "$work/stop_rc")"
+        wait_for_prompt
+        split_run "$USAGE_LINE" 5
+        check "Ctrl-Z at the intro, $round: the report right below row 25" "[1] + Stopped" \
+            "$(sed -n 1p "$work/below" | sed 's/^\(\[1\] + Stopped\) .*/\1/')"
+        check "Ctrl-Z at the intro, $round: nothing of the shell in the 25 rows" 0 \
+            "$(grep -c 'Stopped\|prompt' "$work/rows")"
+        tmx send-keys -t t "stty -g >'$work/stty.stopped'" Enter
+        wait_for_file "$work/stty.stopped"
+        check "Ctrl-Z at the intro, $round: the terminal in the user's modes" \
+            "$(cat "$work/stty.before")" "$(cat "$work/stty.stopped")"
+        command="fg >/dev/null; echo \$? >'$work/stop_rc'"
+    done
+    tmx send-keys -t t "fg >/dev/null; s=\$?; stty -g >'$work/stty.after'; echo \$s >'$work/rc'" Enter
+    poll intro_whole || fail "Ctrl-Z at the intro, continued: the intro is not drawn whole"
+    check "Ctrl-Z at the intro, continued: still waiting" "" "$(cat "$work/rc" 2>/dev/null)"
+    # The wait's raw mode is back: the arrow is a key the line ignores, not
+    # the terminal's echo of its sequence.
+    tmx send-keys -t t a Left b
+    wait_for_text "Press any key to continue.a"
+    sleep 0.3
+    check "Ctrl-Z at the intro, continued: the keys go to the wait" \
+        "      Press any key to continue.ab" "$(screen | sed -n 16p)"
+    tmx send-keys -t t Enter
+    wait_for_file "$work/rc"
+    check "Ctrl-Z at the intro, continued: exit code" 0 "$(cat "$work/rc")"
+    wait_for_prompt
+    check_progress_screen "Ctrl-Z at the intro, continued"
+    check "Ctrl-Z at the intro, continued: the run went to its end" 1 \
+        "$(grep -c 'Discrepancies found as shown.' "$work/rows")"
+    check_files "Ctrl-Z at the intro, continued: the sample is replaced" \
+        "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
+else
+    echo "SKIP: Ctrl-Z at the introductory screen (dash is needed, whose job control leaves the modes alone)"
+fi
 
 # ---- Keys typed while the run works are not shown ---------------------------------------------
 # Nor are they left to the shell: the Enter among them would run the rest as
