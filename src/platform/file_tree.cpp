@@ -31,7 +31,7 @@ struct tree_walk {
 // '/' after a folder's) one after the other, each ended by a NUL, and where
 // each starts. A folder of 100,000 files costs a few bytes a name.
 struct folder_entries {
-    const std::string* folder;
+    const std::string* folder = nullptr;
     std::string keys;
     std::vector<std::uint32_t> starts;
 };
@@ -70,23 +70,52 @@ void add_entry(const char* name, void* context) {
     e.keys += '\0';
 }
 
-void walk(const tree_walk& w, const std::string& folder) {
-    folder_entries e{&folder, {}, {}};
-    if (const int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_entry, &e);
-        err != 0) {
+// The folder's entries, listed, classified and sorted; false when it cannot
+// be listed.
+bool list_folder(const tree_walk& w, const std::string& folder, folder_entries& e) {
+    e.folder = &folder; // for add_entry, while the folder is listed
+    const int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_entry, &e);
+    e.folder = nullptr;
+    if (err != 0) {
         w.unreadable(folder, host_error_number(err, io_context::read, folder), w.context);
-        return;
+        return false;
     }
     const char* keys = e.keys.data();
     std::sort(e.starts.begin(), e.starts.end(), [keys](std::uint32_t a, std::uint32_t b) {
         return std::string_view(keys + a) < std::string_view(keys + b);
     });
-    for (const std::uint32_t start : e.starts) {
-        std::string_view key(keys + start);
+    return true;
+}
+
+// One level of the walk: a folder, its entries, and how far it has come.
+struct walk_level {
+    std::string folder;
+    folder_entries entries;
+    std::size_t next = 0;
+};
+
+// Depth first, a level for each folder being walked, so that the files come
+// in the byte order of their paths.
+void walk(const tree_walk& w, const std::string& top) {
+    std::vector<walk_level> levels;
+    auto enter = [&](std::string folder) {
+        levels.emplace_back();
+        walk_level& level = levels.back();
+        level.folder = std::move(folder);
+        if (!list_folder(w, level.folder, level.entries)) levels.pop_back();
+    };
+    enter(top);
+    while (!levels.empty()) {
+        walk_level& level = levels.back();
+        if (level.next == level.entries.starts.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const std::string_view key(level.entries.keys.data() + level.entries.starts[level.next++]);
         if (key.back() == '/') {
-            walk(w, joined(folder, key.substr(0, key.size() - 1)));
+            enter(joined(level.folder, key.substr(0, key.size() - 1)));
         } else {
-            w.found(joined(folder, key), w.context);
+            w.found(joined(level.folder, key), w.context);
         }
     }
 }

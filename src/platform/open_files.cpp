@@ -9,6 +9,7 @@
 #include "platform/file_names.h"
 #include "platform/host_calls.h"
 #include "platform/process.h"
+#include "platform/short_copy.h"
 #include "platform/write_behind.h"
 
 #include <algorithm>
@@ -106,15 +107,6 @@ int write_out(text_file& file) {
     if (err == 0) flush_behind(file.fd, file.filled);
     file.filled = 0;
     return err;
-}
-
-// A variable that is open is closed as file_close does; the pending error is
-// left as it was.
-void close_quietly(text_file& file) {
-    if (file.state == file_state::closed) return;
-    const int saved = pending_error;
-    file_close(file);
-    pending_error = saved;
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // internal to the file layer, whose interface is text_file.h.
 #pragma once
 
+#include "platform/file_variable.h"
 #include "platform/host_calls.h"
-#include "platform/text_file.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +34,3 @@ void release(text_file& file);
 void open_with(text_file& file, host_fd fd, file_state state);
 // Writes out the buffer; 0 or the errno. The bytes are given up either way.
 int write_out(text_file& file);
-// A variable that is open is closed as file_close does; the pending error is
-// left as it was.
-void close_quietly(text_file& file);

@@ -1,8 +1,8 @@
 // The file operations: sequential text files over the host calls.
 //
-// Sections: assignment; reading; closing, deleting, renaming. Around this
-// file: open_files.cpp (the open variables, the pending error),
-// text_file_write.cpp (creating and writing), host_calls.h (every call to the host),
+// Sections: assignment; reading; deleting, renaming. Around this file:
+// open_files.cpp (the open variables, the pending error), text_file_write.cpp
+// (creating, writing and closing), host_calls.h (every call to the host),
 // file_names.cpp (lookup without regard to case, the rename without replacing,
 // the directory sync), write_behind.cpp (the flush behind the writes),
 // file_errors.cpp (error numbers, the runtime-error report), process.cpp (the
@@ -36,7 +36,6 @@
 #include "platform/host_calls.h"
 #include "platform/open_files.h"
 #include "platform/prg_bytes.h"
-#include "platform/text_file_write.h"
 #include "platform/write_behind.h"
 
 #include <cerrno>
@@ -98,7 +97,7 @@ int open_regular(const std::string& path, host_fd& fd, host_file_info& info) {
 } // namespace
 
 void file_open_read(text_file& file) {
-    close_quietly(file);
+    file_close_quietly(file);
     if (file.name.empty()) {
         pending_error = 2;
         return;
@@ -116,7 +115,7 @@ void file_open_read(text_file& file) {
 }
 
 void file_open_standard_input(text_file& file) {
-    close_quietly(file);
+    file_close_quietly(file);
     open_with(file, standard_input, file_state::reading);
 }
 
@@ -168,25 +167,7 @@ bool file_same_host_file(const text_file& a, const text_file& b) {
            a.host_inode == b.host_inode;
 }
 
-// ---- Closing, deleting, renaming ---------------------------------------------------
-
-void file_close(text_file& file) {
-    if (file.state == file_state::closed) {
-        pending_error = 103;
-        return;
-    }
-    if (file.discards) { // no host file behind it to flush or close
-        (void)write_out(file); // the last buffer, into a capture
-        release(file);
-        return;
-    }
-    if (file.state == file_state::writing) flush_written_file_or_fail(file);
-    // Every byte is on the disk now; a failing close is only reported.
-    const int err = holds_a_standard_descriptor(file) ? 0 : host_calls.close(file.fd);
-    file.fd = -1;
-    release(file);
-    if (err != 0) pending_error = host_error_number(err, io_context::write, file.name);
-}
+// ---- Deleting, renaming ---------------------------------------------------
 
 void file_delete(text_file& file) {
     if (file.state != file_state::closed) release(file);

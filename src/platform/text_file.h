@@ -19,6 +19,7 @@
 // Every call to the host goes through host_calls (host_calls.h).
 #pragma once
 
+#include "platform/file_variable.h"
 #include "platform/process.h"
 #include "platform/short_copy.h"
 
@@ -27,42 +28,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-inline constexpr std::size_t file_buffer_size = 64 * 1024;
-inline constexpr std::size_t file_name_limit = 79;
-inline constexpr int no_memory_error = 8;
-// The caught failure of a swap whose source's name no longer leads to the
-// file the run read (file_swap).
-inline constexpr int source_changed_error = 254;
-
-enum class file_state : unsigned char { closed, reading, writing };
-
-// A file variable. Bind it with file_assign before anything else.
-struct text_file {
-    std::string name;      // bound name, at most 79 characters
-    std::string host_name; // the name the file was found under, once opened
-    bool any_case = false; // the name finds its file without regard to case
-    file_state state = file_state::closed;
-    int fd = -1;                             // host descriptor while open
-    std::unique_ptr<unsigned char[]> buffer; // while open: file_buffer_size + short_slack
-    std::size_t next = 0;                    // reading: index of the next byte to hand out
-    std::size_t filled = 0;                  // reading: bytes held; writing: bytes waiting
-    bool data_ended = false;                 // reading: the host has no more bytes
-    int kept_mode = -1; // writing: the permission bits file_copy_permissions gave, or -1
-    // The error number of a failure to give the file the source's
-    // permissions or attributes (file_copy_permissions, file_close); 0 when
-    // none failed. Kept after closing.
-    int permissions_error = 0;
-    bool discards = false; // writing: the bytes go nowhere (file_create_discard)
-    // Writing with discards: the bytes go here instead (file_create_capture).
-    std::string* capture = nullptr;
-    // The host file (device and inode) the variable opened or created last:
-    // kept after closing and renaming, forgotten by file_assign and
-    // file_delete.
-    bool identity_known = false;
-    unsigned long long host_device = 0;
-    unsigned long long host_inode = 0;
-};
 
 // ---- Start of the process --------------------------------------------------
 
@@ -120,6 +85,9 @@ void file_write_text(text_file& file, std::string_view text); // fatal
 // disk: a failure of either is the fatal write error, as a failed write is.
 // Only the close itself, once every byte reached the disk, is caught.
 void file_close(text_file& file);
+// file_close of a variable that is open, its errors ignored: the pending
+// error stays as it was. For a variable bound or opened anew.
+void file_close_quietly(text_file& file);
 void file_delete(text_file& file);                            // fatal
 void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();

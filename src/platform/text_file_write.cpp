@@ -1,6 +1,7 @@
-// Creating and writing files: file.out made as a new file of the run's own,
-// the permissions it is given, the writes and what a failed one does.
-#include "platform/text_file_write.h"
+// Creating, writing and closing files: file.out made as a new file of the
+// run's own, the permissions it is given, the writes and what a failed one
+// does, and the close that makes every byte durable.
+#include "platform/text_file.h"
 
 #include "platform/file_errors.h"
 #include "platform/host_calls.h"
@@ -93,7 +94,7 @@ void check_writable(const text_file& file) {
 } // namespace
 
 void file_create(text_file& file) {
-    close_quietly(file);
+    file_close_quietly(file);
     const std::string host = host_path(file);
     const host_fd fd = create_new_file(host, file);
     host_file_info info;
@@ -107,7 +108,7 @@ void file_create(text_file& file) {
 }
 
 void file_create_discard(text_file& file) {
-    close_quietly(file);
+    file_close_quietly(file);
     open_with(file, -1, file_state::writing);
     file.discards = true;
 }
@@ -121,7 +122,7 @@ void file_create_capture(text_file& file, std::string& bytes) {
 // Standard output is no file of the folder: it is written to, flushed and
 // closed as any other, but never removed after a failed write.
 void file_create_standard_output(text_file& file) {
-    close_quietly(file);
+    file_close_quietly(file);
     open_with(file, standard_output, file_state::writing);
 }
 
@@ -172,6 +173,8 @@ void file_write_blanks_checked(text_file& file, std::size_t count) {
     }
 }
 
+namespace {
+
 // Writes out the last buffer and makes every byte durable, or ends the run
 // with the fatal write error: a write that fails only here (a small file's
 // one buffer on a full disk) is the same fault as one that fails earlier. A
@@ -195,4 +198,33 @@ void flush_written_file_or_fail(text_file& file) {
             number = host_error_number(synced, io_context::write, file.name);
     }
     if (number != 0) write_failed(file, number);
+}
+
+} // namespace
+
+// ---- Closing ---------------------------------------------------------------------
+
+void file_close(text_file& file) {
+    if (file.state == file_state::closed) {
+        pending_error = 103;
+        return;
+    }
+    if (file.discards) {       // no host file behind it to flush or close
+        (void)write_out(file); // the last buffer, into a capture
+        release(file);
+        return;
+    }
+    if (file.state == file_state::writing) flush_written_file_or_fail(file);
+    // Every byte is on the disk now; a failing close is only reported.
+    const int err = holds_a_standard_descriptor(file) ? 0 : host_calls.close(file.fd);
+    file.fd = -1;
+    release(file);
+    if (err != 0) pending_error = host_error_number(err, io_context::write, file.name);
+}
+
+void file_close_quietly(text_file& file) {
+    if (file.state == file_state::closed) return;
+    const int saved = pending_error;
+    file_close(file);
+    pending_error = saved;
 }

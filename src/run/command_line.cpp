@@ -8,6 +8,7 @@
 // so that a mistyped option never names a file; "vorn -- -NAME" names one.
 #include "run/run_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -119,9 +120,8 @@ parsed_line parse(int argc, char** argv) {
 }
 
 bool reads_standard_input(const parsed_line& line) {
-    for (const auto& operand : line.operands)
-        if (operand == "-") return true;
-    return false;
+    return std::any_of(line.operands.begin(), line.operands.end(),
+                       [](const std::string& operand) { return operand == "-"; });
 }
 
 // The mode of the run, or a usage error in line.error.
