@@ -4,6 +4,7 @@
 // per-line work is timed. Beside it, the limit any such pass has: finding each
 // line end with memchr and copying the line with memcpy.
 #include "prg_source.h"
+#include "run/start_up.h"
 
 #include "format/format_line.h"
 #include "input/read_line.h"

@@ -1,5 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when the files of src/ include each other in a circle.
+"""Fails when the files of src/ include each other in a circle, or a folder
+includes one above it.
+
+The folders stand in layers, each including only its own and those below:
+
+    run -> input, analysis, format (the stages) -> screens -> platform -> host
+
+where run/run_state.h, the one record of the run, and run/keywords.h, its
+table of keywords, are for every folder above the platform to include, and a
+system's folder of the host (host/posix, host/win32) includes none of the
+other's.
 
 The graph is one of modules: a .cpp and the header of the same name beside it
 (platform/console.cpp and platform/console.h) are one module, and a module
@@ -11,9 +21,10 @@ without the others.
 
     tools/include_cycles.py [SRC_DIR]
 
-Prints every cycle with the includes within it, and exits 1 when one of
-them is not listed in ALLOWED below, or when a listed one no longer occurs
-(so that the list is cut down as the cycles go).
+Prints every cycle with the includes within it, and every include across
+the layers, and exits 1 when a cycle is not listed in ALLOWED below, when a
+listed one no longer occurs (so that the list is cut down as the cycles go),
+or when an include goes up a layer.
 """
 
 import os
@@ -26,6 +37,25 @@ import sys
 ALLOWED = []
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+# Layer of each top folder: a file may include only a layer as deep or deeper.
+LAYERS = {"run": 0, "input": 1, "analysis": 1, "format": 1, "screens": 2, "platform": 3,
+          "host": 4}
+SHARED = {"run/run_state.h", "run/keywords.h"}
+
+
+def layer_error(including, included):
+    top, target_top = including.split(os.sep)[0], included.split(os.sep)[0]
+    if top not in LAYERS or target_top not in LAYERS:
+        return None
+    if included in SHARED and LAYERS[top] < LAYERS["platform"]:
+        return None
+    if LAYERS[target_top] < LAYERS[top]:
+        return f"{including} includes {included}, a layer above it"
+    parts, target_parts = including.split(os.sep), included.split(os.sep)
+    if top == "host" and len(parts) > 2 and len(target_parts) > 2 and parts[1] != target_parts[1]:
+        return f"{including} includes {included}, another system's host"
+    return None
 
 
 def source_files(src):
@@ -117,12 +147,26 @@ def includes_within(graph, component):
                 yield include
 
 
+def layer_errors(src):
+    for path in source_files(src):
+        with open(os.path.join(src, path), encoding="utf-8") as f:
+            for line in f:
+                match = INCLUDE.match(line)
+                target = resolve(src, path, match.group(1)) if match else None
+                error = layer_error(path, target) if target else None
+                if error:
+                    yield error
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "src")
     graph = module_graph(src)
     cycles = cycles_of(graph)
     failed = False
+    for error in layer_errors(src):
+        print(f"include across the layers: {error}")
+        failed = True
     for component in cycles:
         allowed = component in ALLOWED
         label = "allowed cycle" if allowed else "include cycle"
@@ -135,8 +179,9 @@ def main():
             print(f"no longer a cycle: {', '.join(sorted(listed))} "
                   f"(take it out of ALLOWED in {os.path.basename(__file__)})")
             failed = True
-    if not cycles:
-        print(f"no include cycle among the {len(graph)} modules of src/")
+    if not cycles and not failed:
+        print(f"no include cycle among the {len(graph)} modules of src/, "
+              "and no include up a layer")
     return 1 if failed else 0
 
 

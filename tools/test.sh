@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting of the C++ files (the machine's clang-format against
 # .clang-format) and that the files of src/ include each other in no circle
-# (tools/include_cycles.py). Builds Vorn with warnings as errors and runs every
+# nor a folder one of a layer above it (tools/include_cycles.py). Builds Vorn with warnings as errors and runs every
 # test, unit and end-to-end, three times: in the normal build, in a build by
 # clang, and in the sanitizer build (AddressSanitizer +
 # UndefinedBehaviorSanitizer, -DVORN_SANITIZE=ON), where any sanitizer report
@@ -140,7 +140,7 @@ for s in $stages; do
         needs formatting clang-format &&
             stage "formatting ($(clang-format --version | grep -o 'version [0-9.]*'))" check_format
         ;;
-    includes) needs "include cycles" python3 && stage "include cycles" python3 tools/include_cycles.py ;;
+    includes) needs "include cycles and layers" python3 && stage "include cycles and layers" python3 tools/include_cycles.py ;;
     normal) stage "normal build" build_and_test "$normal_build" -DVORN_SANITIZE=OFF ;;
     clang)
         needs "clang build" clang++ &&

@@ -11,27 +11,23 @@
 
 #include "platform/console_state.h"
 #include "platform/cp437.h"
+
+#include "host/utf16.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+
+#include "host/host.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <time.h>
-
-volatile std::sig_atomic_t console_break_flag = 0;
-volatile std::sig_atomic_t console_breaks_held = 0;
-
-console_state the_console;
 
 namespace {
 
 constexpr std::int64_t redraw_interval = 30'000'000; // nanoseconds
 
 std::int64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    return host_clock_ns();
 }
 
 void draw_if_due() {
@@ -43,7 +39,7 @@ void draw_if_due() {
 
 // Every operation: the break, and now and then the clock.
 inline void tick() {
-    if (console_break_flag) take_break();
+    if (host_break_requested) take_break();
     if (--con().ops_left <= 0) {
         con().ops_left = check_interval;
         draw_if_due();
@@ -80,8 +76,8 @@ void draw_now() {
 
 void take_break() {
     console_state& s = con();
-    if (console_breaks_held) return; // kept for the end of the hold
-    console_break_flag = 0;
+    if (host_breaks_held) return; // kept for the end of the hold
+    host_break_requested = 0;
     if (s.taking_break) return;
     s.taking_break = true;
     raw_put('^');
@@ -192,7 +188,7 @@ void put_int(std::int64_t value) {
     if (value < 0) put_char('-');
     console_state& s = con();
     if (s.column + n - 1 < screen_columns) {
-        if (console_break_flag) take_break();
+        if (host_break_requested) take_break();
         auto* cell = &s.cells[s.row - 1][s.column - 1];
         for (int k = n; k > 0; --k) *cell++ = {static_cast<unsigned char>(digits[k - 1]), s.attr};
         s.column += n;
@@ -227,7 +223,7 @@ void start_with(const terminal_setup& setup) {
     s.key_fd = 0;
     s.normal = attr_light_grey_on_black; // a terminal's cell colour cannot be read
     at_exit_run(console_finish, finish_order::last);
-    terminal_install_handlers(setup.output);
+    host_install_handlers(setup.output);
     if (setup.output) terminal_open(setup);
     s.dirty = true;
     s.last_draw = now_ns();
@@ -268,15 +264,16 @@ void console_finish() {
         draw_now();
         terminal_close();
     } else if (s.output == output_kind::headless) {
-        terminal_write_all(1, console_dump());
+        terminal_write_all(standard_output, console_dump());
     }
-    if (s.output != output_kind::memory && !s.after_run.empty()) terminal_write_all(2, s.after_run);
+    if (s.output != output_kind::memory && !s.after_run.empty())
+        terminal_write_all(standard_error, s.after_run);
     s.after_run.clear();
     s.output = output_kind::memory;
 }
 
 void console_poll() {
-    if (console_break_flag) take_break();
+    if (host_break_requested) take_break();
     draw_if_due();
 }
 
@@ -289,7 +286,7 @@ void report_line(std::string_view line) {
     std::string text(line);
     text += '\n';
     if (s.output == output_kind::headless || s.output == output_kind::silent) {
-        terminal_write_all(2, text);
+        terminal_write_all(standard_error, text);
     } else if (s.output == output_kind::memory) {
         s.reported += text;
     }
@@ -304,21 +301,21 @@ void report_after_run(std::string_view line) {
 }
 
 int write_standard_output(std::string_view text) {
-    return terminal_write_all(1, text);
+    return terminal_write_all(standard_output, text);
 }
 
 void write_standard_error(std::string_view text) {
-    terminal_write_all(2, text);
+    terminal_write_all(standard_error, text);
 }
 
 // ---- Breaks held back ---------------------------------------------------------
 
 void console_hold_breaks(bool hold) {
-    console_breaks_held = hold ? 1 : 0;
+    host_breaks_held = hold ? 1 : 0;
 }
 
 void console_drop_break() {
-    console_break_flag = 0;
+    host_break_requested = 0;
 }
 
 // ---- Test seams ------------------------------------------------------------
@@ -342,8 +339,8 @@ void console_start_in_memory(std::string_view keys) {
     s.bell_due = false;
     s.taking_break = false;
     s.ops_left = check_interval;
-    console_break_flag = 0;
-    console_breaks_held = 0;
+    host_break_requested = 0;
+    host_breaks_held = 0;
     s.reported.clear();
     s.after_run.clear();
     reset_keyboard(keyboard_kind::memory, keys);
@@ -374,7 +371,7 @@ std::string console_row_text(int row) {
     const auto& cells = con().cells[row - 1];
     int end = screen_columns;
     while (end > 0 && (cells[end - 1].ch == ' ' || cells[end - 1].ch == 0)) --end;
-    for (int c = 0; c < end; ++c) append_utf8(text, cp437_to_unicode(cells[c].ch));
+    for (int c = 0; c < end; ++c) utf8_append(text, cp437_to_unicode(cells[c].ch));
     return text;
 }
 
@@ -388,7 +385,7 @@ std::string console_dump() {
 }
 
 void console_request_break() {
-    console_break_flag = 1;
+    host_break_requested = 1;
 }
 
 int console_bells() {

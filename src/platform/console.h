@@ -1,5 +1,5 @@
-// The text console: an 80 x 25 screen of cells with one cursor and one
-// current attribute, and the keyboard.
+// The text console (console.cpp): an 80 x 25 screen of cells with one cursor
+// and one current attribute. The keys are keyboard.h's.
 //
 // The screen always lives in memory. When standard output is a terminal the
 // memory screen is shown on it (terminal.h), coalesced so that drawing never
@@ -34,13 +34,6 @@ void put_char(unsigned char byte); // 13, 10, 8 and 7 act; all else is stored
 void put_text(std::string_view text);
 void put_int(std::int64_t value);
 void put_line_end(); // 13, then 10
-
-// One key without echo. A key without a character code (an arrow, a function
-// key) gives 0, and its key code on the next call.
-int read_key();
-// The next character of the keyboard line; a new line is read (echoed, with
-// Backspace, at most 126 characters, ended by Enter) when none is left.
-int read_input_char();
 
 // ---- Host side -------------------------------------------------------------
 
@@ -111,3 +104,13 @@ int console_bells();
 // Every line report_line was given since the memory console started, each
 // ended by a line feed.
 std::string console_reported_lines();
+
+// ---- Internal: shared by the screen and the keyboard --------------------------
+
+// Draws the screen on a terminal now (nothing otherwise).
+void draw_now();
+// "^C" and a new line on the screen, then the run ends with 255.
+void take_break();
+// One byte on the screen without the break check or the clock: 13, 10, 8 and
+// 7 act, all else is stored at the cursor.
+void raw_put(unsigned char byte);

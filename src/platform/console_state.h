@@ -1,7 +1,7 @@
-// The console's state and the procedures that console.cpp (the screen, the
-// host side, the test seams) and keyboard.cpp (the keys and the keyboard
+// The console's state (console_state.cpp), which console.cpp (the screen,
+// the host side, the test seams) and keyboard.cpp (the keys and the keyboard
 // line) share. Internal to the console: the rest of src/platform reaches it
-// through console.h, as the program does.
+// through console.h and keyboard.h, as the program does.
 #pragma once
 
 #include "platform/terminal.h"
@@ -46,7 +46,7 @@ struct console_state {
     std::string key_bytes; // memory: the keys; otherwise the bytes read and not yet used
     std::size_t key_next = 0;
     bool keys_ended = false;
-    // A stream's keys come one line at a time (terminal_read_line): the
+    // A stream's keys come one line at a time (host_read_key_line): the
     // bytes read are all of one line, or its first part while line_open.
     bool line_open = false;
     // A key wait ended inside the stream's current line (read_key took one
@@ -79,15 +79,6 @@ inline console_state& con() {
     return the_console;
 }
 
-// ---- Shared by the screen and the keyboard -----------------------------------
-
-// console.cpp: draws the screen on a terminal now (nothing otherwise).
-void draw_now();
-// console.cpp: "^C" and a new line on the screen, then the run ends with 255.
-void take_break();
-// console.cpp: one byte on the screen without the break check or the clock:
-// 13, 10, 8 and 7 act, all else is stored at the cursor.
-void raw_put(unsigned char byte);
-// keyboard.cpp: a keyboard of that kind, with the given keys to type for a
-// memory keyboard, and nothing read yet.
+// A keyboard of that kind, with the given keys to type for a memory keyboard,
+// and nothing read yet.
 void reset_keyboard(keyboard_kind kind, std::string_view keys);

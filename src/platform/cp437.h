@@ -1,5 +1,5 @@
 // Code page 437, the PC's character set that the memory screen holds: the
-// Unicode character each byte shows, the way back, UTF-8, and ASCII stand-ins.
+// Unicode character each byte shows, the way back, and ASCII stand-ins.
 // Internal to src/platform (the console's text forms and the terminal's
 // glyphs); the rest of the program sees the screen through console.h.
 #pragma once
@@ -12,7 +12,5 @@ char32_t cp437_to_unicode(unsigned char byte);
 // The code page 437 byte (128 to 255, or 32 to 126) that shows the code point;
 // -1 when there is none.
 int unicode_to_cp437(char32_t code_point);
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string& out, char32_t code_point);
 // The ASCII stand-in for a byte on a terminal that cannot show UTF-8.
 char cp437_to_ascii(unsigned char byte);

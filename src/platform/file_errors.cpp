@@ -1,9 +1,9 @@
 // The file layer's error numbers and the runtime-error report.
 #include "platform/file_errors.h"
 
+#include "host/host.h"
 #include "platform/console.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
 #include "platform/process.h"
 
 #include <cerrno>

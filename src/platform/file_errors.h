@@ -22,10 +22,6 @@
 
 enum class io_context : unsigned char { read, write, other };
 
-// Stores the number as the file layer's pending error, which last_io_error
-// gives (text_file.cpp); for the file layer's caught operations.
-void set_pending_io_error(int number);
-
 // The number of the host failure err in an operation of that kind on the
 // named file.
 int host_error_number(int err, io_context context, const std::string& name);

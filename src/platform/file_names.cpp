@@ -9,7 +9,7 @@
 // with the folder.
 #include "platform/file_names.h"
 
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include <cerrno>
 

@@ -18,10 +18,12 @@
 // under the second name, or the written file there and the source under the
 // second name: never a state in which the next run, which makes its file.out
 // and file.in anew, would remove the only copy.
+#include "platform/file_swap.h"
+
+#include "host/host.h"
 #include "platform/file_errors.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
-#include "platform/text_file.h"
+#include "platform/open_files.h"
 
 #include <cerrno>
 #include <memory>

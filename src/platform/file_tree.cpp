@@ -7,10 +7,11 @@
 // separator puts them in the byte order of the whole paths: every path below
 // folder D starts with "D/", and a sibling sorts against that as its whole
 // path would.
+#include "platform/file_tree.h"
+
+#include "host/host.h"
 #include "platform/file_errors.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
-#include "platform/text_file.h"
 
 #include <algorithm>
 #include <cerrno>

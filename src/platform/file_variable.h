@@ -10,9 +10,6 @@
 inline constexpr std::size_t file_buffer_size = 64 * 1024;
 inline constexpr std::size_t file_name_limit = 79;
 inline constexpr int no_memory_error = 8;
-// The caught failure of a swap whose source's name no longer leads to the
-// file the run read (file_swap).
-inline constexpr int source_changed_error = 254;
 
 enum class file_state : unsigned char { closed, reading, writing };
 

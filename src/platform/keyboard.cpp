@@ -4,11 +4,15 @@
 // UTF-8 typed on a terminal as code page 437); read_key; the keyboard line of
 // read_input_char with its echo; and the screen printed before a wait when a
 // headless run's keys come from a terminal.
+#include "platform/keyboard.h"
+
 #include "platform/console.h"
 
 #include "platform/console_state.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
+
+#include "host/host.h"
 
 #include <cstddef>
 #include <string>
@@ -46,12 +50,12 @@ int next_byte(int timeout_ms) {
             if (!s.line_open && s.wait_took_line) return -1;
             // A line read in part (a signal came while its rest was awaited)
             // leaves the break or the redraw to be acted on here.
-            if (console_break_flag) take_break();
+            if (host_break_requested) take_break();
             if (terminal_redraw_due()) draw_now();
         }
         unsigned char buffer[4096];
-        const int n = stream ? terminal_read_line(s.key_fd, buffer, sizeof buffer, timeout_ms)
-                             : terminal_read(s.key_fd, buffer, sizeof buffer, timeout_ms);
+        const int n = stream ? host_read_key_line(s.key_fd, buffer, sizeof buffer, timeout_ms)
+                             : host_read_keys(s.key_fd, buffer, sizeof buffer, timeout_ms);
         if (n > 0) {
             if (stream && !s.line_open) { // a new line
                 s.wait_took_line = true;
@@ -67,7 +71,7 @@ int next_byte(int timeout_ms) {
             return -1;
         } else {
             // Interrupted: a break, or a resize or continue to redraw for.
-            if (console_break_flag) take_break();
+            if (host_break_requested) take_break();
             draw_now();
         }
     }
@@ -291,7 +295,7 @@ key_event next_key() {
             // Ctrl-Z, which the raw mode keeps from raising SIGTSTP: the run
             // stops as it does while it works, and the screen comes back
             // whole once continued; nothing is echoed for it.
-            if (s.keyboard == keyboard_kind::tty && terminal_suspend_key(byte)) {
+            if (s.keyboard == keyboard_kind::tty && host_suspend_key(byte)) {
                 draw_now();
                 continue;
             }
@@ -311,7 +315,7 @@ void print_before_wait() {
     if (s.output != output_kind::headless || !s.screen_at_waits) return;
     std::string screen = console_dump();
     if (screen == s.printed) return;
-    terminal_write_all(1, screen);
+    terminal_write_all(standard_output, screen);
     s.printed = std::move(screen);
 }
 
@@ -323,11 +327,11 @@ struct key_wait {
         draw_now();
         print_before_wait();
         con().wait_took_line = false;
-        if (con().keyboard == keyboard_kind::tty) terminal_raw_mode(true);
+        if (con().keyboard == keyboard_kind::tty) host_keyboard_raw(true);
     }
     ~key_wait() {
         console_state& s = con();
-        if (s.keyboard == keyboard_kind::tty) terminal_raw_mode(false);
+        if (s.keyboard == keyboard_kind::tty) host_keyboard_raw(false);
         if (s.keyboard == keyboard_kind::stream &&
             (s.pushed_back >= 0 || s.key_next < s.key_bytes.size() || s.line_open))
             s.line_answered = true;
@@ -388,28 +392,11 @@ void read_keyboard_line() {
 
 } // namespace
 
-void reset_keyboard(keyboard_kind kind, std::string_view keys) {
-    console_state& s = con();
-    s.keyboard = kind;
-    s.key_fd = 0;
-    s.key_bytes.assign(keys.data(), keys.size());
-    s.key_next = 0;
-    s.keys_ended = false;
-    s.line_open = false;
-    s.line_answered = false;
-    s.wait_took_line = false;
-    s.pushed_back = -1;
-    s.skip_lf = false;
-    s.pending_code = -1;
-    s.line.clear();
-    s.line_next = 0;
-}
-
 // ---- Console operations: the keys ----------------------------------------
 
 int read_key() {
     console_state& s = con();
-    if (console_break_flag) take_break();
+    if (host_break_requested) take_break();
     if (s.pending_code >= 0) {
         const int code = s.pending_code;
         s.pending_code = -1;
@@ -433,7 +420,7 @@ int read_key() {
 
 int read_input_char() {
     console_state& s = con();
-    if (console_break_flag) take_break();
+    if (host_break_requested) take_break();
     if (s.line_next >= s.line.size()) read_keyboard_line();
     return static_cast<unsigned char>(s.line[s.line_next++]);
 }

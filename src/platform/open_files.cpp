@@ -5,9 +5,9 @@
 // reading, closing) and text_file_write.cpp (creating, writing).
 #include "platform/open_files.h"
 
+#include "host/host.h"
 #include "platform/file_errors.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
 #include "platform/process.h"
 #include "platform/short_copy.h"
 #include "platform/write_behind.h"
@@ -22,6 +22,10 @@ void finish_files();
 
 int pending_error = 0;
 std::vector<text_file*> open_files; // every variable that is not closed
+
+void set_pending_io_error(int number) {
+    pending_error = number;
+}
 
 void register_open(text_file& file) {
     if (std::find(open_files.begin(), open_files.end(), &file) == open_files.end())

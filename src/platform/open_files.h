@@ -2,14 +2,17 @@
 // internal to the file layer, whose interface is text_file.h.
 #pragma once
 
+#include "host/host.h"
 #include "platform/file_variable.h"
-#include "platform/host_calls.h"
 
 #include <string>
 #include <vector>
 
 // The error number the caught operations leave for last_io_error.
 extern int pending_error;
+// Stores the number as the pending error: for the caught operations of the
+// file layer's other files.
+void set_pending_io_error(int number);
 // Every variable that is not closed.
 extern std::vector<text_file*> open_files;
 

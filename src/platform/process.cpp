@@ -1,7 +1,7 @@
 // The process: the command line, the finishers and the end of the run.
 #include "platform/process.h"
 
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include <array>
 #include <cstdio>

@@ -1,12 +1,14 @@
-// The terminal driver's portable half: the control sequences and attributes
-// that show the memory screen on a VT/ANSI terminal, the glyphs, what one
-// draw sends (the screen as a diff, or the small-window notice), and the
-// decision whether and how to draw. No call to the host here: the host
-// (terminal_posix.cpp) measures the window, reads the environment and writes
-// the bytes.
-#include "platform/terminal.h"
+// The terminal's rendering: the control sequences and attributes that show
+// the memory screen on a VT/ANSI terminal (a POSIX terminal, or the Windows
+// console in its virtual-terminal mode), the glyphs, what one draw sends (the
+// screen as a diff, or the small-window notice), and the decision whether and
+// how to draw. No call to the host here: the driver (terminal.cpp) asks the
+// host for the window and the facts, and writes the bytes.
+#include "platform/terminal_render.h"
 
 #include "platform/cp437.h"
+
+#include "host/utf16.h"
 
 #include <cstring>
 #include <string>
@@ -37,7 +39,7 @@ void append_cursor_position(std::string& out, int column, int row) {
 
 void append_glyph(std::string& out, unsigned char byte, bool utf8) {
     if (utf8) {
-        append_utf8(out, cp437_to_unicode(byte));
+        utf8_append(out, cp437_to_unicode(byte));
     } else {
         out += cp437_to_ascii(byte);
     }

@@ -30,10 +30,10 @@
 //   every byte is on the disk, its failure is only reported.
 #include "platform/text_file.h"
 
+#include "host/host.h"
 #include "platform/console.h"
 #include "platform/file_errors.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
 #include "platform/open_files.h"
 #include "platform/prg_bytes.h"
 #include "platform/write_behind.h"
@@ -59,10 +59,6 @@ void file_assign_path(text_file& file, std::string_view path, bool any_case) {
     file_assign(file, "");
     file.name = std::string(path);
     file.any_case = any_case;
-}
-
-void set_pending_io_error(int number) {
-    pending_error = number;
 }
 
 int last_io_error() {

@@ -1,10 +1,11 @@
 // Creating, writing and closing files: file.out made as a new file of the
 // run's own, the permissions it is given, the writes and what a failed one
 // does, and the close that makes every byte durable.
-#include "platform/text_file.h"
 
+#include "platform/text_file_write.h"
+
+#include "host/host.h"
 #include "platform/file_errors.h"
-#include "platform/host_calls.h"
 #include "platform/open_files.h"
 #include "platform/write_behind.h"
 

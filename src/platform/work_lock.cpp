@@ -8,10 +8,12 @@
 // it with the process, however the process ends; the end of the run gives it
 // up once the files' buffers are written out. A first try never waits, so
 // that the run can say what it waits for before it does.
+#include "platform/work_lock.h"
+
+#include "host/host.h"
 #include "platform/console.h"
 #include "platform/file_errors.h"
-#include "platform/host_calls.h"
-#include "platform/text_file.h"
+#include "platform/process.h"
 
 #include <cerrno>
 

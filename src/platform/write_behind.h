@@ -2,7 +2,7 @@
 // thread of its own while the run goes on (used by text_file.cpp only).
 #pragma once
 
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include <cstddef>
 

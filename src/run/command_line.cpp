@@ -6,6 +6,7 @@
 // the name of a run, the paths of a check or a diff, or "-" for standard
 // input. An argument that begins with '-' and is no option is a usage error,
 // so that a mistyped option never names a file; "vorn -- -NAME" names one.
+#include "run/command_line.h"
 #include "run/run_state.h"
 
 #include <algorithm>

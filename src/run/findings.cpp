@@ -11,6 +11,7 @@
 // stands on, or would stand on. The name is that of the file that holds the
 // marker once the run has ended (the source's after the swap, file.out when
 // the swap did not happen); a check, a diff and the filter name the source.
+#include "run/findings.h"
 #include "run/run_state.h"
 
 #include <string>

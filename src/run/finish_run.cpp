@@ -3,7 +3,10 @@
 //
 // The source is only ever renamed, never rewritten, so whatever fails, its
 // bytes stay under its own name or under file.in.
+#include "run/finish_run.h"
 #include "format/format_line.h"
+#include "platform/keyboard.h"
+#include "run/findings.h"
 #include "run/keywords.h"
 #include "run/run_state.h"
 #include "screens/progress_screen.h"

@@ -1,8 +1,15 @@
 // The main flow of a run: from the command line to the exit code.
+#include "run/main_flow.h"
 #include "analysis/analyse_line.h"
 #include "format/format_line.h"
 #include "input/read_line.h"
+#include "run/command_line.h"
+#include "run/finish_run.h"
+#include "run/many_files.h"
 #include "run/run_state.h"
+#include "run/start_up.h"
+
+#include "host/host.h"
 #include "screens/intro_screen.h"
 #include "screens/progress_screen.h"
 
@@ -133,9 +140,8 @@ bool checks_one_name() {
 }
 
 int vorn_main(int argc, char** argv) {
-    open_standard_descriptors();
+    host_start();
     if (const int answered = read_command_line(argc, argv); answered != no_answer) return answered;
-    files_start();
     switch (run_state.mode) {
     case run_mode::run:
         console_start();

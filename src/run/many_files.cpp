@@ -5,11 +5,14 @@
 // memory for a diff), finishing's marks and findings; no screen is shown, no
 // key asked for, no lock taken and no file written. A runtime error ends the
 // work on that file only (a file boundary, process.h), and the next goes on.
+#include "run/many_files.h"
 #include "analysis/analyse_line.h"
 #include "format/format_line.h"
 #include "format/unified_diff.h"
 #include "input/read_line.h"
+#include "run/finish_run.h"
 #include "run/run_state.h"
+#include "run/start_up.h"
 #include "screens/progress_screen.h"
 
 #include <new>

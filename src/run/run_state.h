@@ -174,39 +174,3 @@ struct run_state_record {
 };
 
 extern run_state_record run_state;
-
-// ---- Start-up and main flow (start_up.cpp, main_flow.cpp) ------------------
-
-// Reads the command line into the mode, the paths and the first argument
-// (command_line.cpp). --help, --version and a usage error are answered here,
-// before the console starts and with no file touched: the caller then ends
-// with the exit code returned (0, 1 when standard output could not take the
-// answer, 2 for a usage error). no_answer when a run, a check, a diff or the
-// filter is to follow.
-inline constexpr int no_answer = -1;
-int read_command_line(int argc, char** argv);
-// The text --help or --version (or -h, -V) prints; empty for any other word.
-std::string_view option_answer(std::string_view argument);
-void resolve_file_name();     // file_name from the first command-line argument
-void init_run_state();        // every field but start-up's and the files to its start value
-[[noreturn]] void run_vorn(); // one whole run, from the console switch to the exit
-int vorn_main(int argc, char** argv);
-
-// ---- Many files, and the filter (many_files.cpp) ----------------------------
-
-// vorn --check PATH... and vorn --diff PATH...: each file checked as a check
-// of it alone would, its findings on standard error (and for a diff what a
-// run would change on standard output), then a summary and the exit status.
-[[noreturn]] void run_many_files();
-// vorn -: standard input reformatted to standard output.
-[[noreturn]] void run_filter();
-
-// ---- Finishing (finish_run.cpp, findings.cpp) --------------------------------
-
-void finish_run();
-// The diagnostics of the run on standard error, when headless: where the
-// structure error is and what it met, and where the eighth bits were.
-void report_findings();
-// The result line says "Discrepancies found as shown." (a structure or count
-// error, stripped bits, or a close or rename that failed).
-bool discrepancies_found();

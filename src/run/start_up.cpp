@@ -1,5 +1,6 @@
 // Start-up: the source's name from the command line, and the start value of
 // every field of run_state.
+#include "run/start_up.h"
 #include "run/run_state.h"
 
 #include <string>

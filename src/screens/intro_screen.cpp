@@ -1,6 +1,8 @@
 // The introductory screen.
 #include "screens/intro_screen.h"
 
+#include "platform/keyboard.h"
+
 #include <array>
 #include <string>
 #include <string_view>

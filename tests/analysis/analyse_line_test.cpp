@@ -1,6 +1,7 @@
 // Keyword recognition and the tag stack: analyse_line on lines put into
 // line_buf as the reader leaves them.
 #include "analysis/analyse_line.h"
+#include "run/start_up.h"
 
 #include <gtest/gtest.h>
 

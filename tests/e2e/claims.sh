@@ -34,7 +34,7 @@ check "... the mark after the count on the ENDIFs row" "Total Number of ENDIFs -
 # CONTRIBUTING names the headers of src/platform that the other folders use.
 used=$(cd "$ROOT/src" && grep -rhoE '#include "platform/[a-z0-9_]+\.h"' run input analysis format screens |
     sed 's/.*platform\///; s/"//' | sort -u | paste -sd' ')
-named=$(grep -A2 'The other folders include' "$ROOT/CONTRIBUTING.md" | grep -oE '`[a-z0-9_]+\.h`' |
+named=$(grep -A3 'The other folders include' "$ROOT/CONTRIBUTING.md" | grep -oE '`[a-z0-9_]+\.h`' |
     tr -d '`' | sort -u | paste -sd' ')
 check "CONTRIBUTING names the platform headers the other folders include" "$used" "$named"
 check "CONTRIBUTING's list of what CI runs has the Windows stage" 1 \

@@ -29,20 +29,19 @@ cases=(
     '<&-|yes'
     '>&-|no'
     '2>&-|yes'
-    '>&- 2>&-|no'
 )
 # A Windows program that starts without any standard handle gets a console of
 # its own from the system (under wine, one no one types at), so the run waits
-# for its key there: all three closed is a POSIX case. With descriptors 0 and
-# 2 closed, wine itself takes the lowest free ones for its connection to its
-# server, and the run's diagnostics on standard error (the sample gives three
-# lines) then go into that connection, which wine gives up with "partial
-# recvmsg": a case of the emulator, not of Windows.
+# for its key there: all three closed is a POSIX case. With two of them
+# closed, wine itself takes the lowest free descriptors for its connection to
+# its server, and the run's lines on standard error (the sample gives three)
+# then go into that connection, which wine gives up with "partial recvmsg": a
+# case of the emulator, not of Windows.
 if [ "$VORN_E2E_HOST" = posix ]; then
-    cases+=('<&- 2>&-|yes' '<&- >&- 2>&-|no')
+    cases+=('<&- 2>&-|yes' '>&- 2>&-|no' '<&- >&- 2>&-|no')
 else
     echo "skipped on $VORN_E2E_HOST: <&- >&- 2>&- (a program without handles gets a console)"
-    echo "skipped on $VORN_E2E_HOST: <&- 2>&- (wine takes descriptor 2 for its own server connection)"
+    echo "skipped on $VORN_E2E_HOST: <&- 2>&- and >&- 2>&- (wine takes closed descriptors for its own server connection)"
 fi
 for entry in "${cases[@]}"; do
     redirect=${entry%|*}

@@ -2,6 +2,7 @@
 // (echo, Backspace, the 126 limit, Enter), read_key with the keys that have no
 // character, and the break.
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/text_file.h"
 #include "support/fake_host.h"
 

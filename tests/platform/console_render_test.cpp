@@ -4,6 +4,8 @@
 // The renderer's output is run through a small VT emulator that fails on any
 // control byte it did not expect and on any cell outside the window.
 #include "platform/cp437.h"
+
+#include "host/utf16.h"
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
@@ -666,7 +668,7 @@ class ConsoleUtf8 : public ::testing::TestWithParam<utf8_case> {};
 
 TEST_P(ConsoleUtf8, Encodes) {
     std::string out = "x";
-    append_utf8(out, GetParam().code_point);
+    utf8_append(out, GetParam().code_point);
     EXPECT_EQ(out, std::string("x") + GetParam().bytes);
 }
 

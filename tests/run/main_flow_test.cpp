@@ -186,7 +186,7 @@ TEST(FinishRun, FileNameTest) {
 #ifdef _WIN32
         // Windows drops a '.' at the end of a name: the file written would be
         // ABCDEFGHIJKLM, which the Windows host does not give the name with
-        // its '.' (tests/platform/host_calls_win32_test.cpp).
+        // its '.' (tests/host/win32/host_calls_win32_test.cpp).
         if (std::string_view(c.name).back() == '.') continue;
 #endif
         SCOPED_TRACE(c.name);

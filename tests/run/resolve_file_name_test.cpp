@@ -1,4 +1,5 @@
 #include "run/run_state.h"
+#include "run/start_up.h"
 
 #include <gtest/gtest.h>
 

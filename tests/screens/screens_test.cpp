@@ -1,4 +1,5 @@
 // The progress screen and the introductory screen, cell by cell.
+#include "platform/keyboard.h"
 #include "screens/intro_screen.h"
 #include "screens/progress_screen.h"
 #include "support/pipeline.h"

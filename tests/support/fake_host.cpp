@@ -156,6 +156,8 @@ int after_call(host_call call, const std::string& file, int result) {
 }
 
 std::string name_of(host_fd fd) {
+    if (fd == standard_output) return "<standard output>";
+    if (fd == standard_error) return "<standard error>";
     fake_state& s = fake();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.files.find(fd);

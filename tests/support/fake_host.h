@@ -1,5 +1,5 @@
 // A fake host for the tests, the benchmarks and the fuzz target. It takes the
-// place of the host calls (src/platform/host_calls.h) and hands each call on
+// place of the host calls (src/host/host.h) and hands each call on
 // to the real host, unless a test told it otherwise:
 // - a call fails with an errno value, where the host's own failure would come
 //   from: the file layer above takes the failure the way it takes a real one;
@@ -17,7 +17,7 @@
 // links it, passing every call through that no test asked for.
 #pragma once
 
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "support/pipeline.h"
+#include "run/start_up.h"
 
 #include "format/format_line.h"
 #include "input/read_line.h"

@@ -1,4 +1,5 @@
 #include "support/reference_pipeline.h"
+#include "run/start_up.h"
 
 #include "analysis/analyse_line.h"
 #include "format/format_line.h"

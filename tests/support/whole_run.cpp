@@ -1,6 +1,9 @@
 #include "support/whole_run.h"
+#include "run/main_flow.h"
 
 #include "platform/cp437.h"
+
+#include "host/utf16.h"
 #include "run/run_state.h"
 #include "support/fake_host.h"
 #include "support/pipeline.h"
@@ -31,7 +34,7 @@ int run_whole(const std::vector<std::string>& arguments, const std::string& keys
 std::string screen_text(int column, int row, int length) {
     std::string text;
     for (int c = column; c < column + length && c <= screen_columns; ++c)
-        append_utf8(text, cp437_to_unicode(console_cell(c, row).ch));
+        utf8_append(text, cp437_to_unicode(console_cell(c, row).ch));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }

@@ -2,7 +2,7 @@
 // flush of file.out and each host call of the swap wait 400 ms first, so
 // that a test can break the run off or kill it between two steps of the swap
 // (tests/e2e/swap.sh).
-#include "run/run_state.h"
+#include "host/host.h"
 #include "support/fake_host.h"
 
 #include <chrono>

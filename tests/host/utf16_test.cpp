@@ -1,7 +1,7 @@
 // Names between UTF-16 and the bytes the program works on: every UTF-16
 // string comes back whole, lone surrogates included, and bytes that are no
 // UTF-8 find no other name.
-#include "platform/utf16.h"
+#include "host/utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-// The terminal driver's POSIX host: keeps the keyboard from echoing while the
-// run works and in raw mode for the waits, measures the window, writes what
-// terminal_render.cpp builds, and restores the terminal on every way out,
-// signals included.
-#include "platform/terminal.h"
+// The terminal on a POSIX host: keeps the keyboard from echoing while the
+// run works and in raw mode for the waits, measures the window, reads the
+// keys, and gives the terminal back on every way out, signals included, with
+// the bytes the terminal driver (src/platform/terminal_driver.cpp) left for
+// that.
+#include "host/host.h"
 
 #include <cerrno>
 #include <clocale>
@@ -30,28 +31,23 @@ enum keyboard_mode_kind : int { user_modes = 0, quiet_modes_on = 1, raw_modes_on
 // Read by the signal handlers, hence plain flags.
 volatile std::sig_atomic_t modes_saved = 0;   // saved_modes holds the keyboard's modes
 volatile std::sig_atomic_t keyboard_mode = 0; // a keyboard_mode_kind, the one in force
-volatile std::sig_atomic_t drawing = 0;       // we draw on standard output
+volatile std::sig_atomic_t drawing = 0;       // the terminal is the run's (host_terminal_open)
 volatile std::sig_atomic_t redraw_all = 0;    // SIGCONT, SIGWINCH: draw everything anew
-volatile std::sig_atomic_t rows_shown = 0;    // rows drawn: the screen's 25, the notice's
 termios saved_modes;
 termios quiet_modes;
 termios raw_modes;
 constexpr int keyboard_fd = 0;
 constexpr int screen_fd = 1;
 
-render_style host_style;
-terminal_view view;
-std::string out_buffer;
+// The bytes that give the terminal back (host_set_release_bytes), for the
+// signal handlers too: a plain buffer and its length, written whole.
+char release_bytes[host_release_bytes_max];
+volatile std::sig_atomic_t release_size = 0;
 
-// Async-signal-safe: hands the terminal back with attributes reset, the
-// cursor shown and at the start of the line below the rows that were drawn
-// (the 25 of the screen, or those of the notice), the line feed scrolling
-// when the window has no row left, so that the shell's prompt lands below
-// the final screen. The program's own cursor is left as it is.
+// Async-signal-safe: hands the terminal back as the driver last said (the
+// attributes reset, the cursor shown and below what was drawn).
 void write_close_sequence() {
-    char sequence[terminal_close_sequence_size];
-    const std::size_t n = render_close_sequence(sequence, rows_shown);
-    ssize_t ignored = write(screen_fd, sequence, n);
+    ssize_t ignored = write(screen_fd, release_bytes, static_cast<std::size_t>(release_size));
     (void)ignored;
 }
 
@@ -88,8 +84,8 @@ void give_keyboard_back() {
 // The window's size; a terminal that does not tell is taken for 80 x 25.
 void window_size(int& columns, int& rows) {
     winsize ws{};
-    columns = screen_columns;
-    rows = screen_rows;
+    columns = 80; // the screen's size
+    rows = 25;
     if (ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns = ws.ws_col;
         rows = ws.ws_row;
@@ -121,11 +117,11 @@ void restore_from_signal() {
 extern "C" void on_interrupt(int sig) {
     // A second Ctrl-C while the first is still not taken: the program is not
     // reaching the console, so end it here, as the signal would.
-    if (console_break_flag && !console_breaks_held) {
+    if (host_break_requested && !host_breaks_held) {
         restore_from_signal();
         die_by_signal(sig);
     }
-    console_break_flag = 1;
+    host_break_requested = 1;
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -134,7 +130,7 @@ extern "C" void on_fatal_signal(int sig) {
 }
 
 // Ctrl-Z while the run works (keys raise signals then), or typed in a key
-// wait, whose raw mode keeps it a byte (terminal_suspend_key sends the
+// wait, whose raw mode keeps it a byte (host_suspend_key sends the
 // signal then): the shell gets the terminal in the user's modes with the
 // cursor below the screen, as on every way out; once continued, on_continue
 // takes the keyboard back and asks for the whole screen again.
@@ -174,33 +170,46 @@ void install(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
-// The locale's codeset, leaving the program's locale as it was. When the
-// environment names a locale this host does not have, its name decides.
-std::string host_codeset() {
+// The locale's codeset, leaving the program's locale as it was; when the
+// environment names a locale this host does not have, that name.
+void locale_facts(host_terminal_facts& facts) {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     std::string previous = current ? current : "C";
-    std::string codeset;
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        codeset = nl_langinfo(CODESET);
+        facts.codeset = nl_langinfo(CODESET);
         std::setlocale(LC_CTYPE, previous.c_str());
-        return codeset;
+        return;
     }
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
-        return codeset_of_locale_name(value);
+        facts.locale_name = value;
+        return;
     }
-    return "ANSI_X3.4-1968";
+}
+
+// The value of an environment variable, and whether it is set.
+void environment(const char* name, std::string& value, bool& set) {
+    const char* found = std::getenv(name);
+    set = found != nullptr;
+    value = set ? found : "";
 }
 
 } // namespace
 
 // ---- The host ----------------------------------------------------------------
 
-terminal_setup terminal_probe() {
-    const std::string codeset = host_codeset();
-    return decide_terminal(isatty(screen_fd) == 1, isatty(keyboard_fd) == 1, std::getenv("TERM"),
-                           std::getenv("NO_COLOR"), codeset.c_str());
+volatile std::sig_atomic_t host_break_requested = 0;
+volatile std::sig_atomic_t host_breaks_held = 0;
+
+host_terminal_facts host_probe_terminal() {
+    host_terminal_facts facts;
+    facts.output = isatty(screen_fd) == 1;
+    facts.keyboard = isatty(keyboard_fd) == 1;
+    environment("TERM", facts.term, facts.term_set);
+    environment("NO_COLOR", facts.no_color, facts.no_color_set);
+    locale_facts(facts);
+    return facts;
 }
 
 // The signals that end the process by default and come from outside: from
@@ -217,7 +226,7 @@ constexpr int terminating_signals[] = {
 #endif
 };
 
-void terminal_install_handlers(bool draws) {
+void host_install_handlers(bool draws) {
     // No SA_RESTART: a key wait must wake up to take the break.
     install(SIGINT, on_interrupt, 0);
     if (!draws) return;
@@ -230,9 +239,8 @@ void terminal_install_handlers(bool draws) {
     install(SIGTSTP, on_stop, 0);
 }
 
-void terminal_open(const terminal_setup& setup) {
-    host_style = setup.style;
-    if (setup.keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) {
+void host_terminal_open(bool keyboard) {
+    if (keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) {
         quiet_modes = saved_modes;
         quiet_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
         raw_modes = saved_modes;
@@ -243,32 +251,33 @@ void terminal_open(const terminal_setup& setup) {
         modes_saved = 1;
         set_keyboard_mode(quiet_modes_on);
     }
-    int columns = 0;
-    int rows = 0;
-    window_size(columns, rows);
-    terminal_view_cleared(view, columns, rows);
-    rows_shown = 0;
+    release_size = 0;
     drawing = 1;
-    terminal_write_all(screen_fd, terminal_clear_sequence);
 }
 
-void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
-    if (!drawing) return;
-    render_style style = host_style;
-    window_size(style.columns, style.rows);
-    const bool anew = redraw_all != 0;
-    redraw_all = 0;
-    out_buffer.clear();
-    render_draw(out_buffer, view, screen, cursor_column, cursor_row, style, anew, bell);
-    rows_shown = view.rows_shown;
-    if (!out_buffer.empty()) terminal_write_all(screen_fd, out_buffer);
+void host_window_size(int& columns, int& rows) {
+    window_size(columns, rows);
 }
 
-bool terminal_redraw_due() {
+bool host_redraw_requested() {
     return drawing && redraw_all;
 }
 
-void terminal_raw_mode(bool on) {
+bool host_take_redraw_request() {
+    const bool due = redraw_all != 0;
+    redraw_all = 0;
+    return due;
+}
+
+void host_set_release_bytes(std::string_view bytes) {
+    const std::size_t n =
+        bytes.size() < host_release_bytes_max ? bytes.size() : host_release_bytes_max;
+    release_size = 0; // a signal meanwhile writes nothing half-made
+    std::memcpy(release_bytes, bytes.data(), n);
+    release_size = static_cast<std::sig_atomic_t>(n);
+}
+
+void host_keyboard_raw(bool on) {
     if (on) {
         set_keyboard_mode(raw_modes_on);
     } else if (keyboard_mode == raw_modes_on) {
@@ -276,7 +285,7 @@ void terminal_raw_mode(bool on) {
     }
 }
 
-bool terminal_suspend_key(int byte) {
+bool host_suspend_key(int byte) {
     if (!modes_saved || (saved_modes.c_lflag & ISIG) == 0) return false;
     const cc_t suspend = saved_modes.c_cc[VSUSP];
     if (suspend == _POSIX_VDISABLE || byte != suspend) return false;
@@ -294,7 +303,7 @@ bool terminal_suspend_key(int byte) {
     return true;
 }
 
-void terminal_close() {
+void host_terminal_close() {
     give_keyboard_back();
     keyboard_mode = user_modes;
     if (drawing) {
@@ -303,7 +312,7 @@ void terminal_close() {
     }
 }
 
-int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
+int host_read_keys(int fd, unsigned char* buffer, int size, int timeout_ms) {
     for (;;) {
         // poll first, also to wait for ever: unlike read, poll is never
         // restarted, so SIGWINCH and SIGCONT wake a wait up for a redraw.
@@ -328,7 +337,7 @@ namespace {
 // A file that seeks: a buffer, and the offset put back over what follows the
 // line's end (all of it kept when the offset cannot be put back).
 int read_line_seeking(int fd, unsigned char* buffer, int size, int timeout_ms) {
-    const int n = terminal_read(fd, buffer, size, timeout_ms);
+    const int n = host_read_keys(fd, buffer, size, timeout_ms);
     if (n <= 0) return n;
     const auto* end =
         static_cast<unsigned char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
@@ -343,7 +352,7 @@ int read_line_seeking(int fd, unsigned char* buffer, int size, int timeout_ms) {
 int read_line_bytes(int fd, unsigned char* buffer, int size, int timeout_ms) {
     int got = 0;
     while (got < size) {
-        const int n = terminal_read(fd, buffer + got, 1, timeout_ms);
+        const int n = host_read_keys(fd, buffer + got, 1, timeout_ms);
         if (n <= 0) return got > 0 ? got : n; // the part read so far first
         if (buffer[got++] == '\n') break;
     }
@@ -352,28 +361,8 @@ int read_line_bytes(int fd, unsigned char* buffer, int size, int timeout_ms) {
 
 } // namespace
 
-int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
+int host_read_key_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
     if (size <= 0) return 0;
     if (lseek(fd, 0, SEEK_CUR) >= 0) return read_line_seeking(fd, buffer, size, timeout_ms);
     return read_line_bytes(fd, buffer, size, timeout_ms);
-}
-
-int terminal_write_all(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd q{fd, POLLOUT, 0};
-            poll(&q, 1, -1);
-        } else {
-            return n < 0 ? errno : ENOSPC; // a write that takes nothing
-        }
-    }
-    return 0;
 }

@@ -1,9 +1,16 @@
-// The host calls: every call the file layer and the process make to the
-// operating system, behind one table of function pointers.
+// The host: everything Vorn asks of the operating system, in one contract
+// that each system's folder fulfils (src/host/posix, src/host/win32); the
+// build takes the folder of the system it builds for. Nothing above this
+// folder calls the system itself.
 //
-// The file layer (text_file.cpp, file_names.cpp, write_behind.cpp,
-// work_lock.cpp, file_errors.cpp) and the end of the process (process.cpp)
-// call the host only through host_calls, never directly, so that
+// Sections: the file calls (a table of function pointers), the terminal, the
+// clock, the start of the process, and the entry point.
+//
+// ---- The file calls ----
+//
+// The file layer (src/platform's text files, file names, the swap, the lock,
+// the flush behind the writes), the standard output and error, and the end of
+// the process (process.cpp) call the host only through host_calls, so that
 // - a test can swap an entry: a failure then comes from the very call a real
 //   one would come from, and takes the same way through the file layer
 //   (tests/support/fake_host.h wraps the whole table for that);
@@ -19,9 +26,11 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using host_fd = int;
 
@@ -143,3 +152,97 @@ inline int host_write_all(host_fd fd, const unsigned char* bytes, std::size_t co
     }
     return 0;
 }
+
+// ---- The terminal ----------------------------------------------------------
+//
+// What the terminal driver (src/platform/terminal_driver.cpp) decides on and
+// works with: the facts of the terminal, the keyboard's modes, the window's
+// size, the keys, and giving the terminal back. The bytes shown go through
+// host_calls.write to standard output.
+
+struct host_terminal_facts {
+    bool output = false;   // standard output is a terminal (a console on Windows)
+    bool keyboard = false; // standard input is one
+    std::string term;      // TERM, when term_set
+    bool term_set = false;
+    std::string no_color; // NO_COLOR, when no_color_set
+    bool no_color_set = false;
+    // The locale's codeset; empty when the environment names a locale the
+    // host does not have, whose name is then locale_name.
+    std::string codeset;
+    std::string locale_name;
+};
+host_terminal_facts host_probe_terminal();
+
+// Installs the handler of Ctrl-C (it sets host_break_requested); when the
+// terminal is drawn on, also those that give the terminal back on every
+// signal that ends the process from outside and then die by it, and those
+// of a stop (Ctrl-Z), a continue and a resize.
+void host_install_handlers(bool drawing);
+// The terminal is the run's: the keyboard's modes saved and its echo turned
+// off (with `keyboard`), and on Windows the console's modes and code page.
+void host_terminal_open(bool keyboard);
+// The window's size; 80 x 25 for a terminal that does not tell.
+void host_window_size(int& columns, int& rows);
+// A resize or a continue asked for the whole screen anew: seen, or taken.
+bool host_redraw_requested();
+bool host_take_redraw_request();
+// Raw keyboard mode (no echo, no line editing, no signals from keys) for a
+// key wait; off goes back to the quiet mode of the run (no echo, Ctrl-C a
+// signal).
+void host_keyboard_raw(bool on);
+// A byte typed in a key wait in raw mode, where the terminal's keys raise no
+// signals: true when it is the terminal's suspend key (Ctrl-Z, byte 26, or
+// what `stty susp` made it). The job is then stopped as Ctrl-Z stops it while
+// the run works (the terminal given back first) and the call returns once it
+// is continued, with the raw mode taken back and a redraw due. Windows has no
+// job control: there Ctrl-Z is only dropped, so that it is not taken for a
+// character.
+bool host_suspend_key(int byte);
+// The bytes that give the terminal back (the attributes reset, the cursor
+// shown and below what was drawn), as the driver last made them: written by
+// host_terminal_close and by every signal that ends or stops the process.
+inline constexpr std::size_t host_release_bytes_max = 32;
+void host_set_release_bytes(std::string_view bytes);
+// Gives the terminal back: the user's modes (the keys typed and not read are
+// dropped), then the release bytes. Only the first call acts.
+void host_terminal_close();
+// Up to `size` key bytes from fd: the count; 0 at the end of input (or an
+// error); -1 when nothing came within timeout_ms (timeout_ms < 0: wait for
+// ever); -2 when a signal interrupted the wait.
+int host_read_keys(int fd, unsigned char* buffer, int size, int timeout_ms);
+// As host_read_keys, for keys from a file, a pipe, a FIFO or a socket: the
+// bytes of one line at most, up to and including its LF, and the rest left in
+// fd for the next reader (the shell's next `read`, a `cat` after the run). A
+// file that can seek is read a buffer at a time and the offset put back to
+// the byte after the LF; any other is read a byte at a time, as the shell's
+// `read` does. Fewer bytes, without the LF, at the end of the input, at
+// `size`, or when the wait for the rest of the line ran out of time or was
+// interrupted after part of it: the next call reads on in the same line.
+int host_read_key_line(int fd, unsigned char* buffer, int size, int timeout_ms);
+
+// Set by the Ctrl-C handler (and console_request_break); the console takes
+// the break at its next output, key read or console_poll().
+extern volatile std::sig_atomic_t host_break_requested;
+// Set while breaks are held back (console_hold_breaks): a second Ctrl-C then
+// does not end the process either.
+extern volatile std::sig_atomic_t host_breaks_held;
+
+// ---- The clock ---------------------------------------------------------------
+
+// Nanoseconds of a clock that only goes forward.
+std::int64_t host_clock_ns();
+
+// ---- The start of the process ------------------------------------------------
+
+// Makes descriptors 0, 1 and 2 exist (a closed one gets the null device), so
+// that no file of the run takes one of their numbers, and readies the host's
+// files (a write past the file-size limit then fails as a full disk does).
+// The first thing the program does.
+void host_start();
+
+// ---- The entry point ---------------------------------------------------------
+
+// The program, which each system's main (or wmain) calls with the arguments
+// as UTF-8 (src/run/main_flow.cpp).
+int vorn_main(int argc, char** argv);

@@ -1,7 +1,5 @@
 // UTF-8 to UTF-16 and back, lone surrogates kept (see utf16.h).
-#include "platform/utf16.h"
-
-#include "platform/cp437.h"
+#include "host/utf16.h"
 
 namespace {
 
@@ -65,7 +63,7 @@ std::string utf8_from_utf16(std::u16string_view text) {
             unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        append_utf8(out, unit);
+        utf8_append(out, unit);
     }
     return out;
 }
@@ -90,4 +88,22 @@ std::u16string utf16_from_utf8(std::string_view text) {
         }
     }
     return out;
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }

@@ -1,12 +1,13 @@
-// Keys from a stream, a line at a time: terminal_read_line, the host's read
+// Keys from a stream, a line at a time: host_read_key_line, the host's read
 // for a key wait when standard input is no terminal, takes one line at most
 // and leaves the rest in the descriptor for the next reader (over a pipe, a
 // socket and a regular file); and the keyboard over it: what the
 // introductory screen's wait and the "Filename corruption" wait take from a
 // script's lines, and what they leave.
+#include "host/host.h"
 #include "platform/console.h"
 #include "platform/console_state.h"
-#include "platform/terminal.h"
+#include "platform/keyboard.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -116,12 +117,12 @@ std::string rest_of(int fd) {
 
 std::string line_of(int fd, int size) {
     unsigned char buffer[4096];
-    const int n = terminal_read_line(fd, buffer, size, -1);
+    const int n = host_read_key_line(fd, buffer, size, -1);
     if (n < 0) return "<" + std::to_string(n) + ">";
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
 }
 
-// ---- terminal_read_line ------------------------------------------------------------
+// ---- host_read_key_line ------------------------------------------------------------
 
 struct host_case {
     const char* what;

@@ -4,10 +4,10 @@
 // bytes, names that Windows would read as other names, files that another
 // program holds open, read-only files). Built and run in the Windows build
 // only.
+#include "host/host.h"
+#include "host/utf16.h"
+#include "host/win32/host_win32.h"
 #include "platform/file_names.h"
-#include "platform/host_calls.h"
-#include "platform/host_win32.h"
-#include "platform/utf16.h"
 
 #include "support/scratch_dir.h"
 

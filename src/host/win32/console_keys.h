@@ -1,6 +1,6 @@
-// The Windows console host's keys (terminal_win32.cpp), for its tests: a key
+// The Windows console host's keys (terminal.cpp), for its tests: a key
 // event of the console as the bytes a POSIX terminal sends for that key, which
-// the keyboard code of console.cpp decodes.
+// the keyboard code of keyboard.cpp decodes.
 #pragma once
 
 #include <string>

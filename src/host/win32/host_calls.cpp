@@ -2,7 +2,7 @@
 // names turned from the program's UTF-8 into UTF-16 and Windows' errors into
 // the errno values of the table (the file layer's numbers for them are the
 // DOS numbers Windows still uses for 2 to 17). The entries that take names
-// (what a name is, links, renames, deleting) are in host_names_win32.cpp;
+// (what a name is, links, renames, deleting) are in host_names.cpp;
 // host_win32.h holds what the two files share.
 //
 // How the POSIX rules of the file layer look here:
@@ -23,9 +23,9 @@
 // - The lock of the work files is a mutex named after the working
 //   directory's identity: advisory, no file in the user's folder, and freed
 //   by Windows when the process ends, however it ends.
-#include "platform/host_calls.h"
-#include "platform/host_win32.h"
-#include "platform/text_file.h"
+#include "host/host.h"
+#include "host/utf16.h"
+#include "host/win32/host_win32.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -252,11 +252,34 @@ int win32_read(host_fd fd, unsigned char* buffer, std::size_t size, std::size_t&
     return errno_of(error);
 }
 
+// A console takes the bytes as UTF-16, all of them in one call, so that what
+// it shows does not depend on its code page and no character is cut in two.
+int write_console(HANDLE console, const unsigned char* bytes, std::size_t size,
+                  std::size_t& wrote) {
+    const std::u16string wide =
+        utf16_from_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    const auto* units = reinterpret_cast<const wchar_t*>(wide.data());
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD done = 0;
+        const DWORD part = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        if (!WriteConsoleW(console, units, part, &done, nullptr) || done == 0) return EIO;
+        units += done;
+        left -= done;
+    }
+    wrote = size;
+    return 0;
+}
+
 int win32_write(host_fd fd, const unsigned char* bytes, std::size_t size, std::size_t& wrote) {
     wrote = 0;
+    const HANDLE handle = handle_of(fd);
+    DWORD mode = 0;
+    if (fd <= standard_error && GetConsoleMode(handle, &mode))
+        return write_console(handle, bytes, size, wrote);
     DWORD done = 0;
     const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    if (!WriteFile(handle_of(fd), bytes, ask, &done, nullptr)) return last_errno();
+    if (!WriteFile(handle, bytes, ask, &done, nullptr)) return last_errno();
     wrote = done;
     return 0;
 }
@@ -363,7 +386,3 @@ constexpr host_call_table win32_calls = {
 
 const host_call_table host_call_defaults = win32_calls;
 host_call_table host_calls = win32_calls;
-
-// Nothing to set up: Windows has no file-size limit signal to turn into a
-// write error.
-void files_start() {}

@@ -1,8 +1,8 @@
 // The program on Windows. Windows hands the arguments over in UTF-16; the
 // program works on bytes, so each argument becomes its UTF-8 form here, once,
 // and the file host turns names back into UTF-16 for the calls that take them.
-#include "platform/utf16.h"
-#include "run/run_state.h"
+#include "host/host.h"
+#include "host/utf16.h"
 
 #include <string>
 #include <vector>

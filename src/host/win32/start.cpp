@@ -7,7 +7,7 @@
 // device. All three are put in binary mode: the C runtime's default text mode
 // would turn each line feed of the headless screen into CR LF, and take a
 // byte 26 typed on a piped keyboard for the end of input.
-#include "platform/text_file.h"
+#include "host/host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -37,9 +37,13 @@ void fill_descriptor(int fd) {
 
 } // namespace
 
-void open_standard_descriptors() {
+void host_start() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (!descriptor_open(fd)) fill_descriptor(fd);
         _setmode(fd, _O_BINARY);
     }
+}
+
+std::int64_t host_clock_ns() {
+    return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000;
 }

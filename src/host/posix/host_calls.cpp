@@ -1,8 +1,7 @@
 // The host calls on a POSIX host: each entry of host_calls is one system call
 // (or one tried again after an interruption), its result turned into the
 // table's terms.
-#include "platform/host_calls.h"
-#include "platform/text_file.h"
+#include "host/host.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -156,13 +156,20 @@ int posix_read(host_fd fd, unsigned char* buffer, std::size_t size, std::size_t&
     return 0;
 }
 
+// A standard output left non-blocking by another program (a terminal shared
+// with one) is waited for, as a blocking one would be.
 int posix_write(host_fd fd, const unsigned char* bytes, std::size_t size, std::size_t& wrote) {
-    ssize_t n;
-    do n = ::write(fd, bytes, size);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) return errno;
-    wrote = static_cast<std::size_t>(n);
-    return 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n >= 0) {
+            wrote = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        pollfd ready{fd, POLLOUT, 0};
+        (void)::poll(&ready, 1, -1);
+    }
 }
 
 int posix_sync(host_fd fd) {
@@ -304,10 +311,4 @@ bool host_path_separator(char c) {
 
 std::size_t host_drive_length(const std::string&) {
     return 0;
-}
-
-// A write past the process's file-size limit (ulimit -f) then fails with
-// EFBIG, a full disk, instead of ending the process with SIGXFSZ.
-void files_start() {
-    ::signal(SIGXFSZ, SIG_IGN);
 }

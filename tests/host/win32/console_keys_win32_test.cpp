@@ -1,9 +1,10 @@
 // The Windows console's key events become the bytes a POSIX terminal sends,
 // and the keyboard code turns those into the PC's key codes, as it does for
 // a terminal. Built and run in the Windows build only.
-#include "platform/terminal_win32.h"
+#include "host/win32/console_keys.h"
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The table of host calls: what a test puts in an entry is what the file
 // layer calls, and the fake host (support/fake_host.h) fails, slows down and
 // counts the calls of one file by entry and by number.
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include "platform/console.h"
 #include "platform/file_names.h"

@@ -1,11 +1,11 @@
 // What the two files of the Windows host share (Windows builds only):
-// host_calls_win32.cpp (the table, the handles, open files and the lock) and
-// host_names_win32.cpp (the entries that take names). The error mapping and
+// host_calls.cpp (the table, the handles, open files and the lock) and
+// host_names.cpp (the entries that take names). The error mapping and
 // the test of a failure that is retried are here too for the Windows host's
-// own tests (tests/platform/host_calls_win32_test.cpp).
+// own tests (tests/host/win32/host_calls_win32_test.cpp).
 #pragma once
 
-#include "platform/host_calls.h"
+#include "host/host.h"
 
 #include <string>
 #include <windows.h>
@@ -54,7 +54,7 @@ template <typename Attempt> int with_sharing_retries(Attempt attempt) {
 // ---- Names ---------------------------------------------------------------------
 
 // The name in UTF-16 for a Win32 call: 0, or ENOENT for a name that Windows
-// would take for another one (checked_name in host_names_win32.cpp).
+// would take for another one (checked_name in host_names.cpp).
 int checked_name(const char* path, std::wstring& name);
 
 inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -64,7 +64,7 @@ inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHA
 // (a device, a pipe).
 int info_of_handle(HANDLE handle, host_file_info& info);
 
-// ---- The entries that take names (host_names_win32.cpp) ----------------------------
+// ---- The entries that take names (host_names.cpp) ----------------------------
 
 int win32_stat(const char* path, host_file_info& info);
 int win32_lstat(const char* path, host_file_info& info);

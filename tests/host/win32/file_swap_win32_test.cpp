@@ -4,7 +4,7 @@
 // the source stays whole under its own name or under file.in, no file.in is
 // left behind as a second name of the source, and the read-only attribute
 // stays on the source's bytes. Built and run in the Windows build only.
-#include "platform/host_win32.h"
+#include "host/win32/host_win32.h"
 #include "run/run_state.h"
 #include "support/fake_host.h"
 #include "support/scratch_dir.h"

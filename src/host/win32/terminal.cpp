@@ -9,11 +9,10 @@
 // the C runtime's _isatty is true for NUL as well. When the console cannot be
 // put in virtual-terminal mode (an old console host), the run is headless and
 // the final screen is written to it as text.
-#include "platform/terminal_win32.h"
+#include "host/win32/console_keys.h"
 
-#include "platform/console.h"
-#include "platform/terminal.h"
-#include "platform/utf16.h"
+#include "host/host.h"
+#include "host/utf16.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,9 +49,8 @@ DWORD saved_output_mode = 0;
 UINT saved_code_page = 0;
 HANDLE wake_event = nullptr; // set by the control handler: a key wait wakes up
 
-render_style host_style;
-terminal_view view; // what the console shows, as the draws left it
-std::string out_buffer;
+// The bytes that give the console back (host_set_release_bytes).
+std::string release_bytes;
 std::string pending_keys; // key bytes made from events and not yet handed out
 
 HANDLE handle_of(int fd) {
@@ -73,8 +71,8 @@ bool is_console(HANDLE handle, DWORD& mode) {
 // window would scroll out of sight. A console that does not tell is taken
 // for 80 x 25.
 void window_size(int& columns, int& rows) {
-    columns = screen_columns;
-    rows = screen_rows;
+    columns = 80; // the screen's size
+    rows = 25;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen_handle(), &info)) return;
     const int width = info.srWindow.Right - info.srWindow.Left + 1;
@@ -85,39 +83,10 @@ void window_size(int& columns, int& rows) {
     }
 }
 
-// Writes all the bytes to the handle. A console takes them as UTF-16, so that
-// what it shows does not depend on its code page.
-// 0, or the errno of the write that failed (ENOSPC for one that took nothing).
-int write_handle(HANDLE handle, std::string_view bytes) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return EBADF;
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        const std::u16string wide = utf16_from_utf8(bytes);
-        const auto* units = reinterpret_cast<const wchar_t*>(wide.data());
-        std::size_t left = wide.size();
-        while (left > 0) {
-            DWORD wrote = 0;
-            const DWORD part = left > 16384 ? 16384 : static_cast<DWORD>(left);
-            if (!WriteConsoleW(handle, units, part, &wrote, nullptr) || wrote == 0) return EIO;
-            units += wrote;
-            left -= wrote;
-        }
-        return 0;
-    }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        DWORD wrote = 0;
-        const DWORD part = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
-        if (!WriteFile(handle, p, part, &wrote, nullptr)) {
-            const DWORD error = GetLastError();
-            return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
-        }
-        if (wrote == 0) return ENOSPC;
-        p += wrote;
-        left -= wrote;
-    }
-    return 0;
+// What a console shows of them, through the host's write (as UTF-16).
+void write_text(std::string_view bytes) {
+    (void)host_write_all(standard_output, reinterpret_cast<const unsigned char*>(bytes.data()),
+                         bytes.size());
 }
 
 void set_keyboard_mode(keyboard_mode_kind mode) {
@@ -143,9 +112,7 @@ void restore_console() {
     if (InterlockedExchange(&drawing, 0)) {
         // Attributes reset, the cursor shown below the rows drawn, so that
         // the prompt comes under the final screen.
-        char sequence[terminal_close_sequence_size];
-        const std::size_t size = render_close_sequence(sequence, view.rows_shown);
-        write_handle(screen_handle(), std::string_view(sequence, size));
+        write_text(release_bytes);
         SetConsoleMode(screen_handle(), saved_output_mode);
         if (saved_code_page != 0) SetConsoleOutputCP(saved_code_page);
     }
@@ -161,11 +128,11 @@ BOOL WINAPI on_console_event(DWORD event) {
     const bool closing =
         event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
     if (!closing && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (console_break_flag && !closing && !console_breaks_held) {
+    if (host_break_requested && !closing && !host_breaks_held) {
         restore_console();
         ExitProcess(255);
     }
-    console_break_flag = 1;
+    host_break_requested = 1;
     if (wake_event != nullptr) SetEvent(wake_event);
     if (!closing) return TRUE;
     Sleep(close_grace_ms);
@@ -216,7 +183,7 @@ char16_t high_half = 0; // the first half of a surrogate pair typed, awaiting it
 
 } // namespace
 
-// ---- Keys (terminal_win32.h) -------------------------------------------------------
+// ---- Keys (console_keys.h) -------------------------------------------------------
 
 void append_key_event(std::string& out, const KEY_EVENT_RECORD& key) {
     if (!key.bKeyDown) return;
@@ -383,32 +350,41 @@ int read_console(HANDLE handle, unsigned char* buffer, int size, int timeout_ms)
 
 // ---- The host ----------------------------------------------------------------
 
-terminal_setup terminal_probe() {
+volatile std::sig_atomic_t host_break_requested = 0;
+volatile std::sig_atomic_t host_breaks_held = 0;
+
+// A console has no TERM; one set by the user (to dumb, say) still counts. The
+// console is switched to UTF-8 for the run (host_terminal_open).
+host_terminal_facts host_probe_terminal() {
+    host_terminal_facts facts;
     DWORD output_mode = 0;
     DWORD input_mode = 0;
-    bool output = is_console(screen_handle(), output_mode);
+    facts.output = is_console(screen_handle(), output_mode);
     // Virtual-terminal mode is tried and taken back: a console that refuses
     // it gets a headless run.
-    if (output) {
-        output = SetConsoleMode(screen_handle(), output_mode | vt_output) != 0;
-        if (output) SetConsoleMode(screen_handle(), output_mode);
+    if (facts.output) {
+        facts.output = SetConsoleMode(screen_handle(), output_mode | vt_output) != 0;
+        if (facts.output) SetConsoleMode(screen_handle(), output_mode);
     }
-    const bool keyboard = is_console(keyboard_handle(), input_mode);
-    // A console has no TERM; one set by the user (to dumb, say) still counts.
+    facts.keyboard = is_console(keyboard_handle(), input_mode);
     const char* term = std::getenv("TERM");
-    if (term == nullptr) term = "windows-console";
-    // The console is switched to UTF-8 for the run (terminal_open).
-    return decide_terminal(output, keyboard, term, std::getenv("NO_COLOR"), "UTF-8");
+    facts.term = term != nullptr ? term : "windows-console";
+    facts.term_set = true;
+    if (const char* no_color = std::getenv("NO_COLOR"); no_color != nullptr) {
+        facts.no_color = no_color;
+        facts.no_color_set = true;
+    }
+    facts.codeset = "UTF-8";
+    return facts;
 }
 
-void terminal_install_handlers(bool) {
+void host_install_handlers(bool) {
     if (wake_event == nullptr) wake_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void terminal_open(const terminal_setup& setup) {
-    host_style = setup.style;
-    if (setup.keyboard && GetConsoleMode(keyboard_handle(), &saved_input_mode)) {
+void host_terminal_open(bool keyboard) {
+    if (keyboard && GetConsoleMode(keyboard_handle(), &saved_input_mode)) {
         InterlockedExchange(&modes_saved, 1);
         set_keyboard_mode(quiet_modes_on);
     }
@@ -417,35 +393,25 @@ void terminal_open(const terminal_setup& setup) {
     InterlockedExchange(&drawing, 1);
     SetConsoleOutputCP(utf8_code_page);
     SetConsoleMode(screen_handle(), saved_output_mode | vt_output);
-    int columns = 0;
-    int rows = 0;
-    window_size(columns, rows);
-    terminal_view_cleared(view, columns, rows);
-    write_handle(screen_handle(), terminal_clear_sequence);
 }
 
-// A window too small for the screen shows only the notice, and the run goes
-// on; once the window is large enough (a resize event wakes a wait and asks
-// for a redraw) the whole screen is drawn afresh.
-void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell) {
-    if (!drawing) return;
-    int columns = 0;
-    int rows = 0;
+void host_window_size(int& columns, int& rows) {
     window_size(columns, rows);
-    out_buffer.clear();
-    render_style style = host_style;
-    style.columns = columns;
-    style.rows = rows;
-    render_draw(out_buffer, view, screen, cursor_column, cursor_row, style,
-                InterlockedExchange(&redraw_all, 0) != 0, bell);
-    write_handle(screen_handle(), out_buffer);
 }
 
-bool terminal_redraw_due() {
+bool host_redraw_requested() {
     return drawing && redraw_all;
 }
 
-void terminal_raw_mode(bool on) {
+bool host_take_redraw_request() {
+    return InterlockedExchange(&redraw_all, 0) != 0;
+}
+
+void host_set_release_bytes(std::string_view bytes) {
+    release_bytes.assign(bytes.data(), bytes.size());
+}
+
+void host_keyboard_raw(bool on) {
     if (on) {
         set_keyboard_mode(raw_modes_on);
     } else if (keyboard_mode == raw_modes_on) {
@@ -455,15 +421,15 @@ void terminal_raw_mode(bool on) {
 
 // No job control here, so Ctrl-Z stops nothing; in a key wait it is dropped
 // rather than taken for a character (the arrow it would echo as).
-bool terminal_suspend_key(int byte) {
+bool host_suspend_key(int byte) {
     return byte == 26;
 }
 
-void terminal_close() {
+void host_terminal_close() {
     restore_console();
 }
 
-int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
+int host_read_keys(int fd, unsigned char* buffer, int size, int timeout_ms) {
     const HANDLE handle = handle_of(fd);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || size <= 0) return 0;
     DWORD mode = 0;
@@ -473,10 +439,6 @@ int terminal_read(int fd, unsigned char* buffer, int size, int timeout_ms) {
 
 // A file or a pipe is read a line at a time here whichever read is asked for
 // (read_stream); a console as its key events come.
-int terminal_read_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
-    return terminal_read(fd, buffer, size, timeout_ms);
-}
-
-int terminal_write_all(int fd, std::string_view bytes) {
-    return write_handle(handle_of(fd), bytes);
+int host_read_key_line(int fd, unsigned char* buffer, int size, int timeout_ms) {
+    return host_read_keys(fd, buffer, size, timeout_ms);
 }

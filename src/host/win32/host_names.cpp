@@ -23,9 +23,8 @@
 //   file that keeps other names (the source under file.in).
 // - Renaming onto the very same name is refused, as the link of the POSIX
 //   host refuses it; MoveFileExW would call it a success.
-#include "platform/file_names.h"
-#include "platform/host_win32.h"
-#include "platform/utf16.h"
+#include "host/utf16.h"
+#include "host/win32/host_win32.h"
 
 #include <cerrno>
 #include <string>
@@ -202,6 +201,17 @@ int clear_read_only(const std::wstring& name, cleared_file& file) {
     return 0;
 }
 
+// The folder of a name as Windows opens it: the part before its last
+// separator, "C:." for a name on a drive's own folder, "." for none.
+std::string folder_of(const std::string& path) {
+    std::size_t end = host_drive_length(path);
+    for (std::size_t i = end; i < path.size(); ++i)
+        if (host_path_separator(path[i])) end = i + 1;
+    if (end == 0) return ".";
+    if (end == host_drive_length(path)) return path.substr(0, end) + ".";
+    return path.substr(0, end);
+}
+
 // The file found again by its identity: under the name while the rename has
 // not happened, else by its file index (it keeps its other names, file.in),
 // with a handle on its folder or the working one to say which volume.
@@ -214,7 +224,7 @@ HANDLE reopen(const std::wstring& name, const std::string& path, const file_iden
     id.dwSize = sizeof id;
     id.Type = FileIdType;
     id.FileId.QuadPart = static_cast<LONGLONG>(identity.index);
-    for (const std::string& folder : {dir_for_open(dir_part(path)), std::string(".")}) {
+    for (const std::string& folder : {folder_of(path), std::string(".")}) {
         const HANDLE hint =
             CreateFileW(wide(folder).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

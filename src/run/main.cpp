@@ -1,5 +1,0 @@
-#include "run/run_state.h"
-
-int main(int argc, char** argv) {
-    return vorn_main(argc, argv);
-}
