@@ -304,8 +304,20 @@ int write_standard_output(std::string_view text) {
     return terminal_write_all(standard_output, text);
 }
 
-void write_standard_error(std::string_view text) {
+void report_before_start(std::string_view text) {
     terminal_write_all(standard_error, text);
+}
+
+void report_at(int column, int row, std::string_view text) {
+    go_to(column, row);
+    put_text(text);
+    report_line(text);
+}
+
+void report_here(std::string_view text) {
+    put_text(text);
+    put_line_end();
+    report_line(text);
 }
 
 // ---- Breaks held back ---------------------------------------------------------

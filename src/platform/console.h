@@ -54,21 +54,36 @@ void console_finish();
 void console_poll();
 // Draws the screen on the terminal now, before a wait that is no key wait.
 void console_show_now();
+
+// ---- Reports ---------------------------------------------------------------
+//
+// Everything Vorn says besides its screens goes through these: the lines of a
+// headless run's log on standard error, the messages on rows of the screen
+// that the log gets too, what is said once the run has ended, and what comes
+// before the console starts. Whether a run is headless is decided once, when
+// the console starts (console_start and its kinds); a terminal's screen
+// already shows what the log would get.
+
 // A line for whoever reads a headless run's log (a script, an editor's error
 // list): written with a line feed to standard error when the run is headless
 // (or silent), where no one sees the screen until the end; nothing on a
 // terminal, whose screen already shows it.
 void report_line(std::string_view line);
+// The text at (column, row) of the screen, and the same line for the log.
+void report_at(int column, int row, std::string_view text);
+// The text at the cursor and a line end, and the same line for the log.
+void report_here(std::string_view text);
 // A line for standard error once the run has ended and the terminal is the
 // user's again (in every kind of run, after the final screen): what the
 // screen has no place for. Kept in the order given.
 void report_after_run(std::string_view line);
+// Text for standard error before the console has started (a usage error, a
+// failed answer): written as it stands, at once.
+void report_before_start(std::string_view text);
 // Text for standard output before the console has started (the answers to
 // --help and --version): written as it stands, at once. 0, or the errno of
 // the write that failed (a full disk, a closed pipe).
 int write_standard_output(std::string_view text);
-// The same for standard error.
-void write_standard_error(std::string_view text);
 
 // ---- Breaks held back ---------------------------------------------------------
 

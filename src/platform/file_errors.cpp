@@ -72,9 +72,6 @@ void report_runtime_error(int number, const char* doing, const std::string& name
     std::snprintf(digits, sizeof digits, "%03d", number);
     std::string report = std::string("Runtime error ") + digits + " at " + doing + " " +
                          (name.empty() ? std::string("a file without a name") : name) + ".";
-    put_text(report);
-    put_line_end();
-    // Headless, the log gets it too; a terminal's screen shows it.
-    report_line(report);
+    report_here(report);
     end_file_or_run(number);
 }

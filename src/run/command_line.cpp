@@ -144,8 +144,8 @@ run_mode mode_of(parsed_line& line) {
 
 int write_or_fail(std::string_view text) {
     if (const int err = write_standard_output(text); err != 0) {
-        write_standard_error(std::string("vorn: cannot write to standard output: ") +
-                             std::strerror(err) + "\n");
+        report_before_start(std::string("vorn: cannot write to standard output: ") +
+                            std::strerror(err) + "\n");
         return 1;
     }
     return 0;
@@ -169,8 +169,8 @@ int read_command_line(int argc, char** argv) {
     if (line.version) return write_or_fail(option_answer("--version"));
     const run_mode mode = mode_of(line);
     if (!line.error.empty()) {
-        write_standard_error("vorn: " + line.error + "\n" + std::string(usage_text) +
-                             "Try 'vorn --help' for more.\n");
+        report_before_start("vorn: " + line.error + "\n" + std::string(usage_text) +
+                            "Try 'vorn --help' for more.\n");
         return 2;
     }
     auto& s = run_state;

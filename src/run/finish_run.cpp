@@ -115,10 +115,7 @@ void end_output() {
 // log of a headless run gets it as a line of its own, so a script can tell
 // what failed.
 void report_failure(const std::string& message, std::string_view name = {}) {
-    go_to(screen_pos::message_column, screen_pos::message_row);
-    put_text(message);
-    put_text(name);
-    report_line(message + std::string(name));
+    report_at(screen_pos::message_column, screen_pos::message_row, message + std::string(name));
     run_state.struct_error = true;
 }
 

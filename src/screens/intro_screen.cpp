@@ -65,8 +65,6 @@ void show_intro() {
 }
 
 void show_lock_wait() {
-    go_to(lock_wait_column, lock_wait_row);
-    put_text(lock_wait);
+    report_at(lock_wait_column, lock_wait_row, lock_wait);
     console_show_now();
-    report_line(std::string("vorn: ") + std::string(lock_wait));
 }

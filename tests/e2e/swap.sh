@@ -93,7 +93,7 @@ check "two runs at once: both end with 0" "0 0" "$rc1 $rc2"
 check "two runs at once: the original in file.in" "$(od -An -c "$many")" "$(bytes "$dir/file.in")"
 check "two runs at once: the reformatted text under the name" 1 "$(grep -c 'Structure error' "$dir/T.PRG")"
 check "two runs at once: the second said it waited" 1 \
-    "$(grep -c 'vorn: Waiting for another run of Vorn in this folder to finish its files' "$out/err2")"
+    "$(grep -c 'Waiting for another run of Vorn in this folder to finish its files' "$out/err2")"
 check "two runs at once: the second swapped nothing" "Not swapped: T.PRG changed during the run" \
     "$(grep -v Waiting "$out/err2" | head -n 1)"
 

@@ -266,7 +266,7 @@ for i in $(seq $runs); do
     check "run $i of $runs in one folder: exit code 0" 0 "$(cat "$dir/../rc.$i")"
     # A run that found the folder locked says that it waits, and nothing else.
     check "run $i of $runs in one folder: nothing on standard error but the wait" "" \
-        "$(grep -v -x -F 'vorn: Waiting for another run of Vorn in this folder to finish its files...' \
+        "$(grep -v -x -F 'Waiting for another run of Vorn in this folder to finish its files...' \
             "$dir/../err.$i")"
     check_files "run $i of $runs in one folder: its source reformatted" "$reference/R.PRG" "$dir/S$i.PRG"
 done
