@@ -7,6 +7,7 @@
 // authors rely on the counts coming out the same.
 #include "analysis/analyse_line.h"
 
+#include "format/marker.h"
 #include "platform/byte_scan.h"
 #include "run/keywords.h"
 #include "screens/progress_screen.h"
@@ -47,8 +48,8 @@ bool starts_with(const char* word) {
     const unsigned char* line = run_state.line_buf.data() + 1;
     const std::size_t n = run_state.line_buf.size() - 1;
     constexpr unsigned no_bound = 256;
-    const std::size_t stop = find_line_stop<no_bound, '~', carriage_return>(line, n);
-    if (stop < n && line[stop] == '~') {
+    const std::size_t stop = find_line_stop<no_bound, marker_tilde, carriage_return>(line, n);
+    if (stop < n && line[stop] == marker_tilde) {
         run_state.mark_allowed = false;
         run_state.tilde_line = run_state.lines_formatted;
     }

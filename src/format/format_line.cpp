@@ -68,6 +68,10 @@ void write_marker_if_due() {
     }
 }
 
+// ---- Fast paths: the reference pipeline (tests/support/reference_pipeline.cpp)
+// writes every character on its own, and the unit tests and the fuzzer ask
+// both for the same file.out. ---------------------------------------------------
+
 // The length of the run of bytes from p that write_characters only writes.
 // The bytes it does more with: LF and 26 (the end), ';' (continued), and CR
 // while the marker is due (it goes in front of a CR).

@@ -7,7 +7,7 @@
 // there, so the leftovers are part of the behaviour and are kept.
 #include "input/read_line.h"
 
-#include "format/format_line.h"
+#include "format/marker.h"
 #include "platform/byte_scan.h"
 #include "platform/short_copy.h"
 #include "screens/progress_screen.h"
@@ -56,6 +56,8 @@ void make_room(std::size_t position) {
 // position and overwritten by the first character after them, which lands at
 // position 1 (on a continuation line too, whose turns start by stepping from
 // 0 to 1), the blanks counted inside a TEXT block, the LF the last character.
+// A fast path: tests/support/reference_pipeline.cpp (the unit tests and the
+// fuzzer) reads the same lines a byte at a time and must agree with it.
 
 // The position of the LF that ends a line of n bytes at src (its LF the
 // last), once trim_trailing_blanks has done with it; told from the source's
@@ -97,7 +99,7 @@ bool take_plain_line() {
     const std::size_t limit = std::min(count - lead, s.line_buf.size() - 3);
     const unsigned char* src = bytes + lead;
     bool semicolon = false;
-    const std::size_t n = find_line_stop_noting<'~', ';'>(src, limit, semicolon);
+    const std::size_t n = find_line_stop_noting<marker_tilde, ';'>(src, limit, semicolon);
     if (n == limit || src[n] != line_feed) return false;
     store_plain_line(src, n + 1);
     unsigned char* buf = s.line_buf.data();
@@ -120,7 +122,9 @@ bool take_plain_line() {
 // reading_turn is the reading loop itself, one byte a turn. In front of it, two
 // fast paths take whole runs of bytes straight from the file's buffer when
 // every turn for them would do the same simple thing; they stop at the first
-// byte that needs more, which then takes its turn byte by byte.
+// byte that needs more, which then takes its turn byte by byte. The reference
+// pipeline (tests/support/reference_pipeline.cpp), which the unit tests and
+// the fuzzer compare with, takes every byte as a turn.
 
 // One turn of the reading loop: skip or advance, read, strip, store. True after
 // the turn that stored the line's end character. Notes a '~', without which a
@@ -133,7 +137,7 @@ bool reading_turn(std::size_t& i, bool& tilde_read) {
     if (s.skipping_blanks && s.in_text) ++s.lead_blanks;
     make_room(i);
     s.line_buf[i] = s.ch;
-    if (s.ch == '~') tilde_read = true;
+    if (s.ch == marker_tilde) tilde_read = true;
     return s.ch == line_feed || s.ch == end_of_input;
 }
 
@@ -141,7 +145,7 @@ bool reading_turn(std::size_t& i, bool& tilde_read) {
 // and it is no blank, end the skipping): no eighth bit to strip, no line end,
 // no end of input, no '~' to note.
 bool is_plain(unsigned char c) {
-    return c <= 127 && c != line_feed && c != end_of_input && c != '~';
+    return c <= 127 && c != line_feed && c != end_of_input && c != marker_tilde;
 }
 
 // Fast path while leading blanks are skipped. Each blank (32 as read; a
@@ -182,7 +186,7 @@ bool copy_plain_run(std::size_t& i) {
     const std::size_t room = s.line_buf.size() - 3 - i; // positions i + 1 to size - 3
     const std::size_t limit = std::min(count, room);
     // Stops at every byte that is not plain, and at a DEL (127), which is.
-    const std::size_t n = find_line_stop<'~'>(bytes, limit);
+    const std::size_t n = find_line_stop<marker_tilde>(bytes, limit);
     const bool line_ended = n < limit && bytes[n] == line_feed;
     const std::size_t taken = line_ended ? n + 1 : n;
     if (taken == 0) return false;
@@ -214,10 +218,6 @@ std::size_t read_characters(std::size_t start, bool& tilde_read) {
 // is taken out exactly there and nowhere else, so that a run on Vorn's own
 // output gives that output again; a '~' anywhere else is the program's own
 // and stays (and withdraws the marker, see analyse_line).
-
-// The marker as it reads at the start of a line: the reader has dropped the
-// blank in front of it with the indentation it followed.
-constexpr std::string_view marker_at_line_start = structure_marker.substr(1);
 
 // The position of the line's first CR, LF or 26; the line's end character at
 // end is one of them, so the search ends there at the latest.

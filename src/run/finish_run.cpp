@@ -94,7 +94,7 @@ void report_corrupt_name() {
     go_to(screen_pos::message_column, screen_pos::name_abort_row);
     put_text("Filename corruption - abort");
     if (run_state.check_only) return; // a check waits for no one
-    while (read_key() == '~') {
+    while (read_key() == marker_tilde) {
     }
 }
 
