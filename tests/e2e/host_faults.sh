@@ -55,7 +55,7 @@ run_faulty() {
     out=$(scratch)
     log=$out/log
     err=$out/err
-    (cd "$1" && env LD_PRELOAD="$preload" "$2" timeout 10 "$VORN" T </dev/null >"$log" 2>"$err")
+    (cd "$1" && timeout 10 env LD_PRELOAD="$preload" "$2" "$VORN" T </dev/null >"$log" 2>"$err")
     rc=$?
 }
 
@@ -112,8 +112,8 @@ done
 # faults set on another name swaps as ever.
 dir=$(scratch)
 cp "$small_source" "$dir/T.PRG"
-(cd "$dir" && env LD_PRELOAD="$preload" VORN_FAULT_WRITE_NOTHING=other VORN_FAULT_CLOSE_EIO=other \
-    timeout 10 "$VORN" T </dev/null >/dev/null 2>&1)
+(cd "$dir" && timeout 10 env LD_PRELOAD="$preload" VORN_FAULT_WRITE_NOTHING=other \
+    VORN_FAULT_CLOSE_EIO=other "$VORN" T </dev/null >/dev/null 2>&1)
 check "faults on another name: exit status 0" 0 $?
 check_files "faults on another name: swapped" "$small_out" "$dir/T.PRG"
 check "faults on another name: file.in and the source" "T.PRG file.in" "$(listing "$dir")"
