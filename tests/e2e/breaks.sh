@@ -15,16 +15,20 @@ for entry in "intro|T.PRG|T" "name|T.TXT|T.TXT"; do
     printf 'IF x\r\ny\r\nENDIF\r\n' >"$dir/$file"
     keys=""
     [ "$what" = name ] && keys=$'\n'
-    # The keys come from a pipe whose writer lives on for 30 s after them.
-    (cd "$dir" && exec "$VORN" "$argument" < <(printf "%s" "$keys"; exec sleep 30 2>/dev/null) \
-        >"$dir/../screen" 2>/dev/null) &
+    # The keys come from a pipe whose writer lives on for 30 s after them,
+    # unless it is ended first (below).
+    exec 3< <(printf "%s" "$keys"; exec sleep 30 2>/dev/null)
+    writer=$!
+    (cd "$dir" && exec "$VORN" "$argument" <&3 3<&- >"$dir/../screen" 2>/dev/null) &
     pid=$!
+    exec 3<&-
     sleep 1
     start=$(date +%s%N)
     kill -INT "$pid"
     wait "$pid"
     rc=$?
     elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    kill "$writer" 2>/dev/null
     check "SIGINT at the $what wait: exit status 255" 255 "$rc"
     check "SIGINT at the $what wait: ends at once" 1 "$((elapsed_ms < 5000))"
     check "SIGINT at the $what wait: the source as it was" "$(printf 'IF x\r\ny\r\nENDIF\r\n')" \

@@ -44,6 +44,17 @@ for entry in "${cases[@]}"; do
     fi
 done
 
+# No name: `vorn --check` alone checks the name .prg, as `vorn` alone runs on
+# it, which names no source here.
+dir=$(scratch)
+for name in file.out file.in; do echo "$name" >"$dir/$name"; done
+before=$(snapshot "$dir")
+(cd "$dir" && timeout 20 "$VORN" --check </dev/null >"$SCRATCH_ROOT/check.out" 2>"$SCRATCH_ROOT/check.err")
+check "no name: exit status 2" 2 $?
+check "no name: the message" 1 "$(grep -c 'Cannot assign file \.prg - exiting Vorn\.' "$SCRATCH_ROOT/check.out")"
+check "no name: a whole screen" 25 "$(wc -l <"$SCRATCH_ROOT/check.out")"
+check "no name: nothing made or changed" "$before" "$(snapshot "$dir")"
+
 # A read that fails: the runtime error's number (a link to /proc/self/mem
 # reads with EIO from its first byte).
 if [ -r /proc/self/mem ]; then
@@ -66,15 +77,27 @@ for name in file.out file.in FILE.OUT File.In; do echo "$name" >"$dir/$name"; do
 ln -s TEST.PRG "$dir/link"
 before=$(snapshot "$dir")
 # Another process holds the folder's lock for the whole check: a check that
-# asked for it would wait until the timeout.
-(cd "$dir" && exec flock . sleep 30) &
+# asked for it would wait until the timeout. The holder is the sleep itself
+# (flock --no-fork, no child of its own), its output goes nowhere near the
+# test's (which CTest reads to its end), and it is ended when the section is
+# done or the script ends another way.
+holder=
+stop_holder() {
+    [ -n "$holder" ] || return 0
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    holder=
+}
+trap 'stop_holder; cleanup' EXIT
+(cd "$dir" && exec flock --no-fork . sleep 30) </dev/null >/dev/null 2>&1 &
 holder=$!
-sleep 0.3
+# Held once a try of our own no longer gets it.
+for _ in $(seq 1 100); do (cd "$dir" && flock -n . true) || break; sleep 0.05; done
+check "the lock holder holds the lock" 1 "$( (cd "$dir" && flock -n . true) || echo 1)"
 start=$(date +%s)
 check_run "$dir" TEST
 check "with the lock held elsewhere: done at once" 1 "$(($(date +%s) - start < 10))"
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
+stop_holder
 check "work files and twins untouched" "$before" "$(snapshot "$dir")"
 
 # At a terminal no key is asked for: the check ends with no input.
@@ -88,6 +111,16 @@ if on_posix "a pseudo-terminal is a POSIX terminal"; then
             "$(LC_ALL=C grep -c $'\e' "$typescript")"
         check "at a terminal: no intro" 0 "$(grep -c 'Press any key' "$typescript")"
         check "at a terminal: the folder is as it was" "$before" "$(snapshot "$dir")"
+        # No name: the same at a terminal, and nothing made. (That no key
+        # is waited for, which is all an intro would show of itself here,
+        # is tested with an input that stays open in waits.sh.)
+        empty=$(scratch)
+        (cd "$empty" && TERM=xterm timeout 10 script -q -e -c "'$VORN' --check" "$typescript" \
+            </dev/null >/dev/null 2>&1)
+        check "at a terminal, no name: exit status 2" 2 $?
+        check "at a terminal, no name: the message" 1 \
+            "$(grep -c 'Cannot assign file \.prg - exiting Vorn\.' "$typescript")"
+        check "at a terminal, no name: nothing made" "" "$(ls -A "$empty")"
     else
         fail "script (util-linux) is needed for the terminal case"
     fi

@@ -87,12 +87,17 @@ check "... printed as 005" "Runtime error 005 at creating file.out." "$(head -1 
 for signal in TERM:143 HUP:129; do
     dir=$(scratch)
     printf 'x\r\n' >"$dir/T.PRG"
-    (cd "$dir" && exec "$VORN" T < <(exec sleep 30 2>/dev/null) >/dev/null 2>&1) &
+    # Its input stays open until the test ends its writer.
+    exec 3< <(exec sleep 30 2>/dev/null)
+    writer=$!
+    (cd "$dir" && exec "$VORN" T <&3 3<&- >/dev/null 2>&1) &
     pid=$!
+    exec 3<&-
     sleep 0.5
     kill -"${signal%%:*}" "$pid"
     wait "$pid" 2>/dev/null
     check "SIG${signal%%:*} while the run waits" "${signal##*:}" $?
+    kill "$writer" 2>/dev/null
 done
 
 # A missing source is "Cannot assign file", exit 0, never error 2 or 3.

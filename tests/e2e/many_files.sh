@@ -183,6 +183,23 @@ check "--diff of files a run would not change: exit status 0" "0||0 of 1 file wo
     "$?|$(cat "$diffs.same")|$(cat "$diffs.err")"
 (cd "$diffs" && timeout 60 "$VORN" --diff missing same </dev/null >/dev/null 2>"$diffs.err")
 check "--diff of a missing path: exit status 2" 2 "$?"
+# The status tells whether a file would change, not whether it has
+# discrepancies: a clean program a run re-indents, and a run's own output
+# with its marker (which a run gives back byte for byte).
+# file | exit status | summary | what
+cases=(
+    "examples/CLEAN.PRG|1|1 of 1 file would change|a clean program a run would re-indent"
+    "tests/e2e/expected/TEST.out|0|0 of 1 file would change|a run's own output, with discrepancies"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r file status summary what <<<"$entry"
+    one=$(scratch)
+    cp "$ROOT/$file" "$one/P.PRG"
+    (cd "$one" && timeout 60 "$VORN" --diff P.PRG </dev/null >"$one.diff" 2>"$one.err")
+    check "--diff of $what: exit status $status" "$status" "$?"
+    check "--diff of $what: the summary" "$summary" "$(tail -n 1 "$one.err")"
+    check "--diff of $what: a diff when it would change" "$status" "$(grep -c '^--- a/P.PRG' "$one.diff")"
+done
 
 # ---- The filter ------------------------------------------------------------------------------
 # What a run writes in the source's place, and nothing else: no screen, no

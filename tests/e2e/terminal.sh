@@ -119,6 +119,33 @@ wait_for_file "$dir/rc"
 check "the abort exits 0" 0 "$(cat "$dir/rc")"
 check "terminal settings restored after the abort" "$(cat "$dir/stty.before")" "$(cat "$dir/stty.after")"
 
+# ---- A folder locked by another run: the wait is shown while it lasts --------------------
+# Another process holds the folder's lock (flock --no-fork: the sleep holds
+# it, with no child of its own, and writes nothing to the test's output).
+# Past the intro the run says on its screen that it waits, while it waits,
+# and goes on once the lock is given up.
+dir=$(scratch)
+cp "$ROOT/examples/TEST.PRG" "$dir/"
+(cd "$dir" && exec flock --no-fork . sleep 60) </dev/null >/dev/null 2>&1 &
+holder=$!
+trap 'kill "$holder" 2>/dev/null; stop_tmux' EXIT
+for _ in $(seq 1 100); do (cd "$dir" && flock -n . true) || break; sleep 0.05; done
+start_pane
+run_in_pane TEST
+wait_for_text "Press any key to continue."
+tmx send-keys -t t Enter
+wait_for_text "Waiting for another run of Vorn in this folder to finish its files..."
+sleep 0.3
+check "a locked folder: the run waits" "" "$(cat "$dir/rc" 2>/dev/null)"
+check "a locked folder: nothing made meanwhile" "TEST.PRG stty.before" "$(cd "$dir" && ls | paste -sd' ')"
+kill "$holder"
+wait "$holder" 2>/dev/null
+wait_for_file "$dir/rc"
+check "a locked folder, then given up: exit code" 0 "$(cat "$dir/rc")"
+check_files "a locked folder, then given up: the sample is replaced" \
+    "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
+trap stop_tmux EXIT
+
 # ---- A control character in the name is shown, not obeyed -------------------------------------
 dir=$(scratch)
 start_pane

@@ -422,6 +422,66 @@ else
     echo "SKIP: Ctrl-Z at the introductory screen (dash is needed, whose job control leaves the modes alone)"
 fi
 
+# ---- Ctrl-Z twice while the run works --------------------------------------------------------
+# Stopped, continued, and stopped again while it works: at the second stop,
+# as at the first, the terminal is in the user's modes and the shell's report
+# and prompt are below the screen. The program is the one with slowed reads
+# (some 6 s on this source), so that the run still works at the second stop;
+# once continued again, Ctrl-C ends it. The shell is dash, as above.
+slow=$(dirname "$VORN")/tests/vorn_slow_reads
+stopped_again() {
+    local round=$1
+    wait_for_file "$work/stop_rc" || return 1
+    check "Ctrl-Z while it works, $round: the job stopped" "$((128 + $(kill -l TSTP)))" \
+        "$(cat "$work/stop_rc")"
+    wait_for_prompt
+    split_run "$BORDER_TOP" 2
+    check "Ctrl-Z while it works, $round: the report right below row 25" "[1] + Stopped" \
+        "$(sed -n 1p "$work/below" | sed 's/^\(\[1\] + Stopped\) .*/\1/')"
+    check "Ctrl-Z while it works, $round: nothing of the shell in the 25 rows" 0 \
+        "$(grep -c 'Stopped\|prompt' "$work/rows")"
+    check "Ctrl-Z while it works, $round: the bottom border whole" "$BORDER_BOTTOM" \
+        "$(sed -n 24p "$work/rows")"
+    rm -f "$work/stty.stopped"
+    tmx send-keys -t t "stty -g >'$work/stty.stopped'" Enter
+    wait_for_file "$work/stty.stopped"
+    check "Ctrl-Z while it works, $round: the terminal in the user's modes" \
+        "$(cat "$work/stty.before")" "$(cat "$work/stty.stopped")"
+}
+# The whole screen drawn again after fg, with nothing of the shell on it.
+working_again() { progress_screen_up && ! screen_has "Stopped" && ! screen_has "$SHOWN_PROMPT"; }
+if ! command -v dash >/dev/null; then
+    echo "SKIP: Ctrl-Z twice while the run works (dash is needed, whose job control leaves the modes alone)"
+elif ! [ -x "$slow" ]; then
+    fail "the slow program is missing: $slow"
+else
+    new_run
+    make_source "$dir/SLOW.PRG" 2
+    pane_shell="dash -i" start_pane 80 25 TERM=xterm-256color
+    rm -f "$work/stop_rc"
+    tmx send-keys -t t "cd '$dir' && '$slow' SLOW 2>'$work/err'; echo \$? >'$work/stop_rc'" Enter
+    wait_for_text "Press any key to continue."
+    tmx send-keys -t t Enter
+    poll progress_screen_up || fail "Ctrl-Z while it works: no progress screen"
+    tmx send-keys -t t C-z
+    stopped_again first
+    rm -f "$work/stop_rc"
+    tmx send-keys -t t "fg >/dev/null; echo \$? >'$work/stop_rc'" Enter
+    poll working_again || fail "Ctrl-Z while it works: the screen is not drawn again after fg"
+    check "Ctrl-Z while it works: still working after fg" "" "$(cat "$work/stop_rc" 2>/dev/null)"
+    tmx send-keys -t t C-z
+    stopped_again second
+    tmx send-keys -t t "fg >/dev/null; s=\$?; stty -g >'$work/stty.after'; echo \$s >'$work/rc'" Enter
+    poll working_again || fail "Ctrl-Z while it works, continued: the screen is not drawn again"
+    tmx send-keys -t t C-c
+    wait_for_file "$work/rc"
+    check "Ctrl-Z twice while it works, then Ctrl-C: exit code 255" 255 "$(cat "$work/rc")"
+    wait_for_prompt
+    check_progress_screen "Ctrl-Z twice while it works, then Ctrl-C"
+    check "Ctrl-Z twice while it works, then Ctrl-C: nothing renamed" "SLOW.PRG file.out" \
+        "$(cd "$dir" && ls | tr '\n' ' ' | sed 's/ $//')"
+fi
+
 # ---- Keys typed while the run works are not shown ---------------------------------------------
 # Nor are they left to the shell: the Enter among them would run the rest as
 # a command.

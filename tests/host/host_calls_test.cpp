@@ -105,6 +105,53 @@ TEST_F(HostCalls, ACloseFailsAfterAllBytes) {
     EXPECT_EQ(host_calls_made(host_call::sync, "file.out"), 1);
 }
 
+// A write that takes no byte and reports no error: host_write_all turns it
+// into ENOSPC, so that the file layer takes it as the full disk it is (error
+// 101, the incomplete file.out removed), whether it comes while the file is
+// written or only when its last buffer is written out at the close. After
+// its first hundred calls the entry fails, so that a loop that kept asking
+// ends (and shows in the count).
+int writes_taking_nothing = 0;
+int write_taking_nothing(host_fd, const unsigned char*, std::size_t, std::size_t& wrote) {
+    wrote = 0;
+    return ++writes_taking_nothing > 100 ? EIO : 0;
+}
+
+TEST_F(HostCalls, AWriteThatTakesNoByteIsAFullDisk) {
+    const unsigned char byte = 'x';
+    const host_call_table saved = host_calls;
+    host_calls.write = write_taking_nothing;
+    writes_taking_nothing = 0;
+    const int err = host_write_all(standard_output, &byte, 1);
+    const int calls = writes_taking_nothing;
+    host_calls = saved;
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(calls, 1);
+
+    const struct {
+        const char* what;
+        std::size_t size;
+    } cases[] = {{"while writing", 2 * file_buffer_size}, {"at the close", 3}};
+    for (const auto& c : cases) {
+        file_assign(file, "file.out");
+        file_create(file);
+        host_calls.write = write_taking_nothing;
+        writes_taking_nothing = 0;
+        const int code = exit_code_of([&] {
+            file_write_text(file, std::string(c.size, 'y'));
+            file_close(file);
+        });
+        const int made = writes_taking_nothing;
+        host_calls = saved;
+        EXPECT_EQ(code, 101) << c.what;
+        EXPECT_EQ(made, 1) << c.what;
+        EXPECT_EQ(console_row_text(1), "Runtime error 101 at writing file.out.") << c.what;
+        EXPECT_FALSE(dir.exists("file.out")) << c.what;
+        EXPECT_EQ(file.state, file_state::closed) << c.what;
+        console_start_in_memory("");
+    }
+}
+
 // A slow read makes the reading take at least as long as its calls wait.
 TEST_F(HostCalls, ASlowReadTakesItsTime) {
     const std::string content(2 * file_buffer_size, 'z');

@@ -51,6 +51,11 @@ struct call_count {
     int count;
 };
 
+struct owner_call {
+    std::string file;
+    owner_request request;
+};
+
 struct memory_source {
     const unsigned char* bytes;
     std::size_t size;
@@ -77,6 +82,7 @@ struct fake_state {
     std::vector<slow_call> slow;
     std::vector<action_after> actions;
     std::vector<call_count> counts;
+    std::vector<owner_call> owner_calls;
     std::map<std::string, memory_source> sources;
     std::map<std::string, std::string*> sinks;
     std::map<host_fd, open_file> files;
@@ -424,6 +430,11 @@ int fake_sync_data(host_fd fd) {
 
 int fake_set_owner(host_fd fd, std::uint32_t owner, std::uint32_t group) {
     const std::string file = name_of(fd);
+    {
+        fake_state& s = fake();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.owner_calls.push_back({file, {owner, group}});
+    }
     if (const int err = before_call(host_call::set_owner, file); err != 0) return err;
     return after_call(host_call::set_owner, file,
                       is_memory_fd(fd) ? 0 : real.set_owner(fd, owner, group));
@@ -540,6 +551,16 @@ int host_calls_made(host_call call, std::string_view file) {
     return made;
 }
 
+std::vector<owner_request> owner_requests(std::string_view file) {
+    install();
+    fake_state& s = fake();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::vector<owner_request> requests;
+    for (const owner_call& c : s.owner_calls)
+        if (names(std::string(file), c.file)) requests.push_back(c.request);
+    return requests;
+}
+
 std::size_t host_failures_waiting() {
     fake_state& s = fake();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -555,6 +576,7 @@ void clear_host_failures() {
     s.slow.clear();
     s.actions.clear();
     s.counts.clear();
+    s.owner_calls.clear();
     s.calls_until_action = 0;
     s.action_after_calls = nullptr;
 }

@@ -6,6 +6,7 @@
 // - a full disk: writes to a file stop at a size;
 // - a call is slowed down, or followed by an action (a test requests a break
 //   there, as a Ctrl-C at that moment would);
+// - what set_owner was asked for, call by call;
 // - memory files: a source read from bytes in memory and a file written into
 //   a string, for a pipeline without a disk;
 // - the end of the process: a hook instead (a test throws from it).
@@ -21,8 +22,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The entries of host_calls that the fake can fail, slow down or count.
 enum class host_call : unsigned char {
@@ -70,6 +73,13 @@ void after_host_call(host_call call, std::string_view file, void (*action)());
 void after_host_calls(int count, void (*action)());
 // The calls of that entry on the file since the last clear_host_failures.
 int host_calls_made(host_call call, std::string_view file);
+// The owner and group that each set_owner call on the file asked for (failed
+// ones too), in order, since the last clear_host_failures.
+struct owner_request {
+    std::uint32_t owner;
+    std::uint32_t group;
+};
+std::vector<owner_request> owner_requests(std::string_view file);
 // Failures given to fail_host_call that have not fired yet.
 std::size_t host_failures_waiting();
 // Drops every failure, full disk, slow call, action and count.
