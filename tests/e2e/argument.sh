@@ -2,13 +2,7 @@
 # are part of the name, and further arguments are ignored.
 source "$(dirname "$0")/lib.sh"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
 OTHER=$'DO WHILE a\r\nb\r\nENDDO\r\n'
-
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 
 # arguments (one per |) | the name shown in the File out: field
 cases=(

@@ -46,14 +46,7 @@ if ! command -v tmux >/dev/null; then
 elif ! [ -x "$slow" ]; then
     fail "the slow program is missing: $slow"
 else
-    socket="vorn-e2e-breaks-$$"
-    tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-    trap 'tmx kill-server 2>/dev/null; cleanup' EXIT
-    wait_for() {
-        for _ in $(seq 1 300); do eval "$1" && return 0; sleep 0.1; done
-        fail "timed out waiting for: $1"
-        return 1
-    }
+    tmux_start
     dir=$(scratch)
     for i in $(seq 1 40000); do printf 'IF x%d\r\n? y\r\nENDIF\r\n' "$i"; done >"$dir/BIG.PRG"
     cp "$dir/BIG.PRG" "$dir/.original"
@@ -71,12 +64,12 @@ sleep 3600
 SCRIPT
     tmx new-session -d -x 80 -y 25 -s t \
         "env -i PATH=$PATH HOME=$HOME TERM=xterm-256color LANG=C.UTF-8 sh '$dir/.run.sh'"
-    if wait_for "tmx capture-pane -p -t t | grep -q 'Press any key'"; then
+    if wait_for_text 'Press any key'; then
         tmx send-keys -t t Enter
-        wait_for "tmx capture-pane -p -t t | grep -q 'Standby while performing'"
+        wait_for_text 'Standby while performing'
         sleep 0.5
         tmx send-keys -t t C-c
-        if wait_for "[ -s '$dir/.stty.after' ]"; then
+        if wait_for_file "$dir/.stty.after"; then
             check "Ctrl-C while the run works: exit status 255" 255 "$(cat "$dir/.rc")"
             check "Ctrl-C while the run works: the terminal's modes as before" \
                 "$(cat "$dir/.stty.before")" "$(cat "$dir/.stty.after")"

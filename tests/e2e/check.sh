@@ -88,7 +88,7 @@ stop_holder() {
     wait "$holder" 2>/dev/null
     holder=
 }
-trap 'stop_holder; cleanup' EXIT
+at_exit stop_holder
 (cd "$dir" && exec flock --no-fork . sleep 30) </dev/null >/dev/null 2>&1 &
 holder=$!
 # Held once a try of our own no longer gets it.

@@ -69,30 +69,22 @@ if [ "$VORN_E2E_HOST" = posix ] && command -v tmux >/dev/null; then
 case "\$*" in *--build*) mkdir -p build && ln -sf '$VORN' build/vorn ;; esac
 STUB
     chmod +x "$demo/bin/cmake"
-    socket=vorn-claims-$$
-    tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-    trap 'tmx kill-server 2>/dev/null; cleanup' EXIT
+    tmux_start
     tmx new-session -d -x 80 -y 25 -s t \
         "env -i PATH=$demo/bin:$PATH HOME=$HOME TMPDIR=$demo/tmp LANG=C.UTF-8 TERM=xterm bash --norc --noprofile"
     tmx send-keys -t t "PS1='demo> '; cd '$demo' && clear && tools/demo.sh" Enter
-    for _ in $(seq 1 300); do
-        tmx capture-pane -p -t t | grep -q 'Press any key' && break
-        sleep 0.1
-    done
+    wait_for_text 'Press any key'
     check "the demo: the first build said it builds" 1 \
         "$(tmx capture-pane -p -S - -t t | grep -c 'Building Vorn in build/')"
     tmx send-keys -t t Enter
-    for _ in $(seq 1 300); do
-        [ "$(tmx capture-pane -p -t t | grep -v '^ *$' | tail -n 1)" = 'demo>' ] && break
-        sleep 0.1
-    done
-    pane=$(tmx capture-pane -p -t t)
+    demo_prompt_is_last() { [ "$(screen | grep -v '^ *$' | tail -n 1)" = 'demo>' ]; }
+    poll demo_prompt_is_last
+    pane=$(screen)
     check "the demo: the frame's top on the window's first row" 1 \
         "$(printf '%s\n' "$pane" | head -n 1 | grep -c '^╔═')"
     check "the demo: the frame's bottom stays" 1 "$(printf '%s\n' "$pane" | grep -c '^╚═')"
     check "the demo: the prompt on the last row" 'demo>' "$(printf '%s\n' "$pane" | tail -n 1 | sed 's/ *$//')"
     check "the demo: the results where it said" 1 "$(ls "$demo"/tmp/vorn-demo.*/file.in 2>/dev/null | wc -l)"
-    tmx kill-server 2>/dev/null
 else
     echo "note: no tmux, or not POSIX; the demo is not run"
 fi

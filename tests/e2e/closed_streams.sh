@@ -6,15 +6,15 @@ source "$(dirname "$0")/lib.sh"
 
 # A source of more than one keyboard read (4 KiB), so that keys taken from it
 # would show as a loss whatever the read's size.
-SOURCE=$(scratch)/S.PRG
+SAMPLE=$(scratch)/S.PRG
 {
     cat "$ROOT/examples/TEST.PRG"
     for i in $(seq 1 400); do printf 'IF x%d\r\n? y\r\nENDIF\r\n' "$i"; done
-} >"$SOURCE"
+} >"$SAMPLE"
 
 # The run with every descriptor open is the reference.
 reference=$(scratch)
-cp "$SOURCE" "$reference/"
+cp "$SAMPLE" "$reference/"
 (cd "$reference" && timeout 60 "$VORN" S </dev/null >screen 2>err)
 check "reference: exit code 0" 0 $?
 # The sample's open IF puts a marker in the text: standard error holds only
@@ -47,14 +47,14 @@ for entry in "${cases[@]}"; do
     redirect=${entry%|*}
     screen_seen=${entry#*|}
     dir=$(scratch)
-    cp "$SOURCE" "$dir/"
+    cp "$SAMPLE" "$dir/"
     # The closed descriptors apply to vorn alone; the screen goes to a file
     # when standard output stays open.
     (cd "$dir" && eval "timeout 60 '$VORN' S </dev/null >../screen.$$ 2>../err.$$ $redirect")
     check "$redirect: exit code 0" 0 $?
     check_files "$redirect: the reformatted text as with every descriptor open" \
         "$reference/S.PRG" "$dir/S.PRG"
-    check_files "$redirect: the source kept whole as file.in" "$SOURCE" "$dir/file.in"
+    check_files "$redirect: the source kept whole as file.in" "$SAMPLE" "$dir/file.in"
     check "$redirect: no other file" "S.PRG file.in" "$(ls "$dir" | tr '\n' ' ' | sed 's/ $//')"
     if [ "$screen_seen" = yes ]; then
         check_files "$redirect: the screen as usual" "$reference/screen" "$dir/../screen.$$"

@@ -4,15 +4,6 @@
 # the exit statuses, the file.in rules and the name rules.
 source "$(dirname "$0")/lib.sh"
 
-# run DIR ARGUMENT...: a headless run in DIR; sets rc and screen (the log).
-run() {
-    local dir=$1
-    shift
-    (cd "$dir" && timeout 20 "$VORN" "$@" </dev/null >"$dir/.screen" 2>"$dir/.err")
-    rc=$?
-    screen=$dir/.screen
-}
-
 # reformat TEXT: the output of a run on TEXT (CR LF lines) as lines without
 # their CRs and the two end characters, blanks at line ends shown as '_'.
 reformat() {
@@ -29,7 +20,7 @@ lines() { printf '%s\n' "$@"; }
 # A closing keyword with nothing open lowers every later line by one level,
 # never left of column 1.
 check "a stray closer lowers the lines after it" \
-    "$(lines ENDIF 'IF a' y 'IF b' '   z' ENDIF ENDIF w ' ~ <---- Structure error at or above this point.')" \
+    "$(lines ENDIF 'IF a' y 'IF b' '   z' ENDIF ENDIF w "$MARKER")" \
     "$(reformat "$(lines ENDIF 'IF a' y 'IF b' z ENDIF ENDIF w)")"
 
 # Long '*' lines move to column 1; in TEXT a single leading blank is dropped,
@@ -50,9 +41,9 @@ check "blanks before CR LF are removed" "$(printf '   y\r')" "$(sed -n 2p "$dir/
 dir=$(scratch)
 printf 'TEXT\r\nDo while you can\r\nENDTEXT\r\n' >"$dir/T.PRG"
 run "$dir" T
-check "a DO WHILE inside TEXT is counted" 1 "$(columns "$(row "$screen" 9)" 53 53)"
+check "a DO WHILE inside TEXT is counted" 1 "$(columns "$(row "$log" 9)" 53 53)"
 check "the ENDTEXT that meets it holds the marker" \
-    "$(printf '   ENDTEXT ~ <---- Structure error at or above this point.\r')" \
+    "$(printf '   ENDTEXT%s\r' "$MARKER")" \
     "$(sed -n 3p "$dir/T.PRG")"
 
 # ---- The marker --------------------------------------------------------------------
@@ -61,7 +52,7 @@ dir=$(scratch)
 printf 'IF x\r\nENDDO\r\ny\r\n' >"$dir/T.PRG"
 run "$dir" T
 check "the marker ends the wrong line, before CR LF" \
-    "$(printf 'ENDDO ~ <---- Structure error at or above this point.\r')" \
+    "$(printf 'ENDDO%s\r' "$MARKER")" \
     "$(sed -n 2p "$dir/T.PRG")"
 
 # ---- The marks -------------------------------------------------------------------
@@ -71,8 +62,8 @@ dir=$(scratch)
 printf 'CASE x\r\nENDCASE\r\n' >"$dir/T.PRG"
 run "$dir" T
 check "the CASE mark stands on the DO CASEs row" "<- CASE out of structure" \
-    "$(columns "$(row "$screen" 13)" 55 78)"
-check "no Error mark is left on that row" 0 "$(row "$screen" 13 | grep -c Error)"
+    "$(columns "$(row "$log" 13)" 55 78)"
+check "no Error mark is left on that row" 0 "$(row "$log" 13 | grep -c Error)"
 
 # ---- Exit statuses -------------------------------------------------------------
 # The error number is printed with three digits; the exit status is the number.
@@ -81,7 +72,7 @@ printf 'x\r\n' >"$dir/T.PRG"
 mkdir "$dir/file.out"
 run "$dir" T
 check "a directory file.out: exit status 5" 5 "$rc"
-check "... printed as 005" "Runtime error 005 at creating file.out." "$(head -1 "$dir/.err")"
+check "... printed as 005" "Runtime error 005 at creating file.out." "$(head -1 "$err")"
 
 # A signal's exit status is 128 plus its number, also for a waiting run.
 for signal in TERM:143 HUP:129; do
@@ -105,7 +96,7 @@ dir=$(scratch)
 run "$dir" NOSUCH
 check "a missing source: exit 0" 0 "$rc"
 check "... Cannot assign file" "Cannot assign file NOSUCH.prg - exiting Vorn." \
-    "$(grep -o 'Cannot assign.*Vorn\.' "$screen")"
+    "$(grep -o 'Cannot assign.*Vorn\.' "$log")"
 
 # ---- The headless screen is UTF-8 in any locale -------------------------------------
 dir=$(scratch)
@@ -118,7 +109,7 @@ check "LC_ALL=C: the headless frame is UTF-8" "╔" "$(columns "$(row "$dir/.scr
 dir=$(scratch)
 printf 'x\r\n' >"$dir/ABCDEFGHIJKLMN.PRG"
 run "$dir" ABCDEFGHIJKLMN.PRG
-check "a name of 18 characters cannot be processed" 1 "$(grep -c 'Cannot assign file' "$screen")"
+check "a name of 18 characters cannot be processed" 1 "$(grep -c 'Cannot assign file' "$log")"
 check "... and the file is untouched" "$(printf 'x\r\n')" "$(cat "$dir/ABCDEFGHIJKLMN.PRG")"
 
 # The screen names the file as it is on disk: with invoice.prg there,
@@ -127,9 +118,9 @@ check "... and the file is untouched" "$(printf 'x\r\n')" "$(cat "$dir/ABCDEFGHI
 dir=$(scratch)
 printf 'IF x\r\nENDDO\r\n' >"$dir/invoice.prg"
 run "$dir" INVOICE
-check "File out: names the file on disk" "invoice.prg" "$(columns "$(row "$screen" 7)" 54 67 | sed 's/ *$//')"
+check "File out: names the file on disk" "invoice.prg" "$(at 7 54 67)"
 check "Search file names the file on disk" "Discrepancies found as shown. Search file invoice.prg" \
-    "$(columns "$(row "$screen" 20)" 14 79 | sed 's/ *$//')"
+    "$(at 20 14 79)"
 check "grep -n '~' on that name finds the marker" 2 "$(grep -n '~' "$dir/invoice.prg" | cut -d: -f1)"
 (cd "$dir" && mv file.in invoice.prg)
 check "mv file.in under that name undoes the run" "$(printf 'IF x\r\nENDDO\r')" "$(cat "$dir/invoice.prg")"
@@ -142,7 +133,7 @@ mkdir "$dir/file.in"
 run "$dir" INVOICE
 check "no swap: Search file names the source as found" \
     "Discrepancies found as shown. Search file invoice.prg" \
-    "$(columns "$(row "$screen" 20)" 14 79 | sed 's/ *$//')"
+    "$(at 20 14 79)"
 
 # Case twins: the exact spelling when it exists, else the first match in
 # byte order (capitals sort first), and only that file is reformatted.
@@ -177,7 +168,7 @@ printf 'old' >"$dir/file.in"
 chmod 444 "$dir/file.in"
 run "$dir" T
 check "a read-only file.in: the run succeeds" "0 No discrepancies found." \
-    "$rc $(columns "$(row "$screen" 21)" 21 43)"
+    "$rc $(columns "$(row "$log" 21)" 21 43)"
 check "... and file.in is the source" "$(printf 'x\r\n')" "$(cat "$dir/file.in")"
 
 dir=$(scratch)
@@ -186,21 +177,20 @@ mkdir "$dir/file.in"
 run "$dir" T
 check "a directory file.in: exit 0" 0 "$rc"
 check "... both header fields empty" "" \
-    "$(columns "$(row "$screen" 7)" 27 39 | tr -d ' ')$(columns "$(row "$screen" 7)" 54 67 | tr -d ' ')"
+    "$(columns "$(row "$log" 7)" 27 39 | tr -d ' ')$(columns "$(row "$log" 7)" 54 67 | tr -d ' ')"
 check "... the source unchanged" "$(printf 'x\r\n')" "$(cat "$dir/T.PRG")"
 
 # A file.in that may not be deleted (a sticky folder, another owner) stops
 # the run with error 5 before the swap. Needs root to set the owners up.
 if [ "$VORN_E2E_HOST" != posix ]; then
     echo "skipped on $VORN_E2E_HOST: owners and a sticky folder are POSIX's"
-elif [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+elif can_be_nobody; then
     dir=$(scratch)
     chmod 1777 "$dir"
     printf 'x\r\n' >"$dir/T.PRG"
     chown nobody "$dir/T.PRG"
     printf 'old' >"$dir/file.in"
-    (cd "$dir" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        "$VORN" T </dev/null >"$dir/.screen" 2>"$dir/.err")
+    (cd "$dir" && as_nobody "$VORN" T </dev/null >"$dir/.screen" 2>"$dir/.err")
     check "an undeletable file.in: exit status 5" 5 $?
     check "... Runtime error 005 at deleting file.in." "Runtime error 005 at deleting file.in." \
         "$(head -1 "$dir/.err")"

@@ -4,25 +4,9 @@
 # file.in, and nothing but the reformatted text may take the source's name.
 source "$(dirname "$0")/lib.sh"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
-
-# run DIR ARGUMENT: a headless run in DIR; sets rc, and leaves the screen in
-# $log and standard error in $err (both outside DIR, so listings stay clean).
-run() {
-    local out
-    out=$(scratch)
-    log=$out/log
-    err=$out/err
-    (cd "$1" && timeout 300 "$VORN" "$2" </dev/null >"$log" 2>"$err")
-    rc=$?
-}
-
-# The bytes of a file (or "none"), comparable with check.
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-
-listing() { (cd "$1" && find . -mindepth 1 | sort | tr '\n' ' '); }
+# A run's screen log and standard error are outside its folder, so listings
+# stay clean; a run may take long on a loaded machine.
+run_seconds=300
 
 # The result lines of a run whose renames failed.
 check_discrepancy_lines() {
@@ -33,9 +17,6 @@ check_discrepancy_lines() {
 }
 
 # Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
-
-header_fields() { printf '%s|%s' "$(columns "$(row "$log" 7)" 27 39)" "$(columns "$(row "$log" 7)" 54 67)"; }
 
 # ---- file.out is a directory -------------------------------------------------
 # Creating file.out is fatal: the run ends before anything is
@@ -112,7 +93,7 @@ dir=$(scratch)
 other=""
 if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$dir")" ]; then
     # Outside the scratch root: removed by a cleanup of its own.
-    other=$(mktemp -d /dev/shm/vorn-e2e.XXXXXX) && trap 'rm -rf "$other"; cleanup' EXIT
+    other=$(mktemp -d /dev/shm/vorn-e2e.XXXXXX) && at_exit 'rm -rf "$other"'
 fi
 if [ -n "$other" ]; then
     ln -s "$other" "$dir/o"

@@ -6,15 +6,7 @@
 # most one structure marker added.
 source "$(dirname "$0")/lib.sh"
 
-MARKER=' ~ <---- Structure error at or above this point.'
-
-# run NAME: a headless run on the file NAME.PRG in $dir; sets rc, $log, $err.
-run() {
-    log=$dir/../$1.log
-    err=$dir/../$1.err
-    (cd "$dir" && timeout 300 "$VORN" "$1" </dev/null >"$log" 2>"$err")
-    rc=$?
-}
+run_seconds=300
 
 # new_case NAME: a scratch directory ($dir) for the source $dir/NAME.PRG.
 new_case() {
@@ -24,9 +16,6 @@ new_case() {
     dir=$outer/run
     src=$dir/$1.PRG
 }
-
-# Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 
 # The pointer a run writes to standard error when the output in $src holds
 # the marker: the file's name and the number of the line that holds it.
@@ -59,7 +48,7 @@ check_no_byte_lost() {
     got=$dir/../got
     LC_ALL=C tr '\200-\377' '\000-\177' <"$dir/../original" |
         perl -0777 -pe 's/\x1a.*//s; tr/ //d' >"$want"
-    head -c -2 "$src" | perl -0777 -pe 'tr/ //d; s/\Q~<----Structureerroratorabovethispoint.\E//' >"$got"
+    head -c -2 "$src" | perl -0777 -pe 'tr/ //d; s/\Q'"${MARKER// /}"'\E//' >"$got"
     check_files "$1: every byte read is in the output, none added" "$want" "$got"
     rm -f "$want" "$got"
 }
@@ -67,7 +56,7 @@ check_no_byte_lost() {
 # start NAME: saves the source for the checks and runs.
 start() {
     cp "$src" "$dir/../original"
-    run "$1"
+    run "$dir" "$1"
 }
 
 # ---- An empty file, and a file that is only the character 26 ---------------------

@@ -3,9 +3,6 @@
 # as control bytes, and an argument of 4,000 characters.
 source "$(dirname "$0")/lib.sh"
 
-# Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
-
 # ESC ] 0 ; is the start of a command that sets the window title; byte 155 is
 # the 8-bit CSI; 1 and 127 are control characters too. 14 characters, so the
 # whole name is used.
@@ -23,7 +20,7 @@ if on_posix "Windows names hold no control characters"; then
     (cd "$dir" && timeout 300 "$VORN" "$NAME" </dev/null >"$log" 2>/dev/null)
     check "control name: exit code 0" 0 $?
     check "control name: the source is file.in" "$(printf 'IF x\r\n' | od -c)" "$(od -c <"$dir/file.in")"
-    check "control name: the output under the name" "$(printf 'IF x\r\n   %s\x1a\x1a' ' ~ <---- Structure error at or above this point.' | od -c)" \
+    check "control name: the output under the name" "$(printf 'IF x\r\n   %s\x1a\x1a' "$MARKER" | od -c)" \
         "$(od -c <"$dir/$NAME")"
     check "control name: shown in the File out: field" "$GLYPHS" "$(at 7 54 67)"
     check "control name: shown in the result line" "Discrepancies found as shown. Search file $GLYPHS" "$(at 20 14 79)"

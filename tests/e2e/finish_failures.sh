@@ -4,22 +4,6 @@
 # failed. The source's bytes stay whole under its own name.
 source "$(dirname "$0")/lib.sh"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
-
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
-
-# run DIR ARGUMENT: a headless run; rc, the screen in $log, standard error in $err.
-run() {
-    local out
-    out=$(scratch)
-    log=$out/log
-    err=$out/err
-    (cd "$1" && timeout 60 "$VORN" "$2" </dev/null >"$log" 2>"$err")
-    rc=$?
-}
 
 # check_blocked WHAT NAME: the screen and files after a swap of which neither
 # rename was done.
@@ -50,7 +34,7 @@ check "file.in a directory: the text in file.out" "$(text_bytes "$REFORMATTED")"
 dir=$(scratch)
 mkdir "$dir/sub"
 if mount -t tmpfs -o size=1m vorn-e2e "$dir/sub" 2>/dev/null; then
-    trap 'umount "$dir/sub" 2>/dev/null; cleanup' EXIT
+    at_exit "umount '$dir/sub'"
     printf '%s' "$SOURCE" >"$dir/sub/TEST.PRG"
     run "$dir" sub/TEST.PRG
     check_blocked "source across a mount" sub/TEST.PRG

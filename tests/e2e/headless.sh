@@ -2,7 +2,6 @@
 # scripts and CI run it.
 source "$(dirname "$0")/lib.sh"
 
-
 # ---- The shipped sample -----------------------------------------------------
 dir=$(scratch)
 cp "$ROOT/examples/TEST.PRG" "$dir/"
@@ -33,7 +32,7 @@ printf 'DO WHILE x\r\n  IF y\r\n    ? 1\r\n  ENDIF\r\n' >"$dir/OPEN.PRG"
 (cd "$dir" && "$VORN" OPEN </dev/null >/dev/null && cp OPEN.PRG first && "$VORN" OPEN </dev/null >/dev/null)
 check_files "marker at the end survives a second run" "$dir/first" "$dir/OPEN.PRG"
 check "the marker stands before the two end characters" \
-    "$(printf '    ~ <---- Structure error at or above this point.\x1a\x1a' | od -c)" \
+    "$(printf '   %s\x1a\x1a' "$MARKER" | od -c)" \
     "$(tail -c 53 "$dir/OPEN.PRG" | od -c)"
 
 # ---- A missing source ----------------------------------------------------------

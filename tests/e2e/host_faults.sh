@@ -34,9 +34,8 @@ if ! LD_PRELOAD=$preload "$VORN" --version >/dev/null 2>"$probe"; then
     exit $skip_code
 fi
 
-SMALL=$'IF x\r\ny\r\nENDIF\r\n'
 small_source=$SCRATCH_ROOT/small
-printf '%s' "$SMALL" >"$small_source"
+printf '%s' "$SOURCE" >"$small_source"
 # Past the 64 KiB of the output buffer: the first write comes while the run works.
 big_source=$SCRATCH_ROOT/big
 for i in $(seq 1 6000); do printf 'IF x = %d\r\ny = 1\r\nENDIF\r\n' "$i"; done >"$big_source"
@@ -45,8 +44,6 @@ for i in $(seq 1 6000); do printf 'IF x = %d\r\ny = 1\r\nENDIF\r\n' "$i"; done >
 old_file_in=$SCRATCH_ROOT/old
 printf 'from an earlier run' >"$old_file_in"
 
-listing() { (cd "$1" && ls -A | tr '\n' ' ' | sed 's/ $//'); }
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 
 # run_faulty DIR VARIABLE=NAME: a headless run on T.PRG in DIR with the shim
 # and that fault; sets rc, $log and $err (outside DIR).
@@ -86,7 +83,7 @@ for size in small big; do
     check "$what: the report on the screen" 1 \
         "$(tr -d '\n' <"$log" | grep -c 'Runtime error 101 at writing file.out.')"
     check "$what: no success shown" 0 "$(grep -c 'discrepancies found\|Discrepancies found' "$log")"
-    check "$what: file.out removed, nothing renamed" "T.PRG file.in" "$(listing "$dir")"
+    check "$what: file.out removed, nothing renamed" "./T.PRG ./file.in " "$(listing "$dir")"
     check_files "$what: the source whole" "${!source_file}" "$dir/T.PRG"
     check_files "$what: the old file.in as it was" "$old_file_in" "$dir/file.in"
 done
@@ -102,7 +99,7 @@ for size in small big; do
     check "$what: the run reaches its end, exit status 0" 0 "$rc"
     check "$what: the failure on standard error" "Cannot close filvar_2" \
         "$(grep -v ': error: \|: note: ' "$err")"
-    check "$what: nothing renamed" "T.PRG file.out" "$(listing "$dir")"
+    check "$what: nothing renamed" "./T.PRG ./file.out " "$(listing "$dir")"
     check_files "$what: the source whole" "${!source_file}" "$dir/T.PRG"
     check_files "$what: file.out holds the whole reformatted text" "${!expected}" "$dir/file.out"
     check "$what: the header fields stay empty" "" "$(at 7 27 39)$(at 7 54 67)"
@@ -116,6 +113,6 @@ cp "$small_source" "$dir/T.PRG"
     VORN_FAULT_CLOSE_EIO=other "$VORN" T </dev/null >/dev/null 2>&1)
 check "faults on another name: exit status 0" 0 $?
 check_files "faults on another name: swapped" "$small_out" "$dir/T.PRG"
-check "faults on another name: file.in and the source" "T.PRG file.in" "$(listing "$dir")"
+check "faults on another name: file.in and the source" "./T.PRG ./file.in " "$(listing "$dir")"
 
 finish

@@ -6,7 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "the POSIX install and its Debian package; Windows has its ZIP"
 
-
 # The program is built at the top of its build tree.
 build=$(dirname "$VORN")
 check "the build tree is beside the program" 1 "$([ -f "$build/CMakeCache.txt" ] && echo 1)"

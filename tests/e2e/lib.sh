@@ -12,7 +12,16 @@ checks=0
 # (scratch runs in a subshell, so it cannot keep a list of its own).
 SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
 scratch() { mktemp -d "$SCRATCH_ROOT/run.XXXXXX"; }
+
+# at_exit COMMAND: one more step for the end of the test, however it ends (a
+# process to end, a file system to unmount, a file outside the scratch root),
+# taken before the scratch directories go, last added first.
+exit_steps=()
+at_exit() { exit_steps=("$1" "${exit_steps[@]}"); }
 cleanup() {
+    local step
+    for step in "${exit_steps[@]}"; do eval "$step" 2>/dev/null; done
+    [ -n "$tmux_socket" ] && tmx kill-server 2>/dev/null
     chmod -R u+rwx "$SCRATCH_ROOT" 2>/dev/null
     rm -rf "$SCRATCH_ROOT"
 }
@@ -42,6 +51,42 @@ check_files() {
     fi
 }
 
+# bytes FILE: the file's bytes, one character each (od -c), or "none".
+bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
+
+# text_bytes TEXT: the text's bytes, as bytes gives a file's.
+text_bytes() { printf '%s' "$1" | od -An -c; }
+
+# listing DIR: every name below DIR, in byte order, each followed by a blank.
+listing() { (cd "$1" && find . -mindepth 1 | sort | tr '\n' ' '); }
+
+# What vorn writes after the first line on which the structure goes wrong.
+MARKER=' ~ <---- Structure error at or above this point.'
+
+# The source most runs take (CR LF, as a PRG file has it), and what a run
+# makes of it.
+SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
+REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
+
+# run DIR ARG...: vorn headless in DIR with ARG..., standard input
+# /dev/null (or the text of $run_input, when it is set); its screen log in
+# $log, its standard error in $err, its exit status in $rc. Each run has
+# files of its own; it may take $run_seconds (60).
+run() {
+    local dir=$1 out
+    shift
+    out=$(scratch)
+    log=$out/log
+    err=$out/err
+    if [ -n "${run_input+set}" ]; then
+        (cd "$dir" && printf '%s' "$run_input" |
+            timeout "${run_seconds:-60}" "$VORN" "$@" >"$log" 2>"$err")
+    else
+        (cd "$dir" && timeout "${run_seconds:-60}" "$VORN" "$@" </dev/null >"$log" 2>"$err")
+    fi
+    rc=$?
+}
+
 # Row R (from 1) of a headless screen log.
 row() { sed -n "${2}p" "$1"; }
 
@@ -51,6 +96,12 @@ columns() {
     local text=$1
     printf '%s' "${text:$(($2 - 1)):$(($3 - $2 + 1))}"
 }
+
+# at ROW FROM TO: those columns of that row of the screen log $log, without
+# the blanks after them.
+at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
+# The header's File in: and File out: fields of the screen log $log.
+header_fields() { printf '%s|%s' "$(at 7 27 39)" "$(at 7 54 67)"; }
 
 # The system the program under test runs on: posix, or windows for a Windows
 # build run under wine (CTest sets it). What only one system does is tested
@@ -74,6 +125,52 @@ windows_only() {
 on_posix() {
     [ "$VORN_E2E_HOST" = posix ] && return 0
     echo "skipped on $VORN_E2E_HOST: $*"
+    return 1
+}
+
+# as_nobody COMMAND...: the command as the user and group nobody (65534),
+# without other groups: another user of a shared machine.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# can_be_nobody: true where a test may run the program as that user: as
+# root, with setpriv, and with the program within that user's reach.
+can_be_nobody() { [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$VORN"; }
+
+# ---- A terminal: a private tmux server -------------------------------------------
+# tmux_start: a server of this script's own, with a session that lives for
+# the whole test, so that ending one pane's session never races a new one
+# against the server's own exit. It goes when the test ends.
+tmux_socket=
+tmx() { tmux -L "$tmux_socket" -f /dev/null "$@"; }
+tmux_start() {
+    command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
+    tmux_socket="vorn-e2e-$(basename "$0" .sh)-$$"
+    tmx new-session -d -s keeper "sleep 3600"
+    tmx set-option -g status off >/dev/null
+}
+
+# poll COMMAND...: true as soon as the command succeeds, false after
+# $poll_seconds (60): every wait is bounded, and a loaded machine only makes
+# the test slower.
+poll() {
+    local end=$((SECONDS + ${poll_seconds:-60}))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+wait_for_file() {
+    poll test -s "$1" && return 0
+    fail "timed out waiting for $1"
+    return 1
+}
+
+# The visible rows of the pane t.
+screen() { tmx capture-pane -p -t t; }
+screen_has() { screen | grep -qF -- "$1"; }
+wait_for_text() {
+    poll screen_has "$1" && return 0
+    fail "timed out waiting for '$1' on the screen"
+    screen >&2
     return 1
 }
 

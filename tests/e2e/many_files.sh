@@ -8,7 +8,7 @@ CLEAN=$'IF x\r\n   y = 1\r\nENDIF\r\n'
 BROKEN=$'DO WHILE x\r\nIF y\r\nENDDO\r\n'
 EIGHT_BITS=$'x = "\xe9t\xe9"\r\n'
 
-listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+tree_state() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 
 # check_many DIR ARGS...: vorn --check ARGS in DIR; sets rc, $out (standard
 # output) and $err (standard error).
@@ -40,7 +40,7 @@ else
     # Wine shows a Unix link as what it leads to: the links are POSIX's.
     cp "$tree/elsewhere/LINKED.PRG" "$tree/src/FILELINK.PRG"
 fi
-before=$(listing "$tree")
+before=$(tree_state "$tree")
 
 check_many "$tree" src
 check "a tree: exit status 1 (discrepancies)" 1 "$rc"
@@ -52,7 +52,7 @@ src/FILELINK.PRG:2: note: the IF opened here is still open
 src/sub/broken.prg:3: error: structure error at or above this line
 src/sub/broken.prg:2: note: the IF opened here is still open
 3 of 5 files have discrepancies" "$(cat "$err")"
-check "a tree: nothing written or changed" "$before" "$(listing "$tree")"
+check "a tree: nothing written or changed" "$before" "$(tree_state "$tree")"
 
 # Each file's findings are a check of it alone: its own lines and its status.
 for file in src/CLEAN.PRG src/sub/broken.prg src/Bits.Prg src/a.b/INNER.PRG; do
@@ -81,8 +81,7 @@ sub/broken.prg:3: error: structure error at or above this line
 sub/broken.prg:2: note: the IF opened here is still open
 1 of 2 files have discrepancies" "$(cat "$err")"
 
-if [ "$VORN_E2E_HOST" = posix ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-    as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [ "$VORN_E2E_HOST" = posix ] && can_be_nobody; then
     locked=$(scratch)
     mkdir "$locked/closed"
     printf '%s' "$CLEAN" >"$locked/OPEN.PRG"
@@ -138,17 +137,17 @@ mkdir "$diffs/src"
 cp "$ROOT/examples/TEST.PRG" "$ROOT/examples/CLEAN.PRG" "$diffs/src/"
 printf 'DO WHILE x\nIF y\n? 1\nENDDO\n' >"$diffs/src/LF.PRG"
 printf 'IF x\r\n? "a~b"\r\nENDIF\r\n' >"$diffs/src/TILDE.PRG"
-printf 'IF x\r\n   y ~ <---- Structure error at or above this point.\r\nENDIF\r\n' >"$diffs/src/MARKER.PRG"
+printf 'IF x\r\n   y%s\r\nENDIF\r\n' "$MARKER" >"$diffs/src/MARKER.PRG"
 printf 'IF x\x8a  y = "\xe9"\r\nENDIF\r\n' >"$diffs/src/SPLIT.PRG"
 printf 'IF x\r\ny\x9aENDIF\r\nnot read\r\n' >"$diffs/src/ENDS.PRG"
 printf 'IF x\r\n  y\r\nENDIF\r\n\x1amore after the end\r\n' >"$diffs/src/AFTER26.PRG"
 printf 'x = 1' >"$diffs/src/NOEND.PRG"
 mkdir "$diffs/same"
 printf 'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a' >"$diffs/same/DONE.PRG"
-before=$(listing "$diffs")
+before=$(tree_state "$diffs")
 (cd "$diffs" && timeout 60 "$VORN" --diff src same </dev/null >"$diffs.diff" 2>"$diffs.err")
 check "--diff: exit status 1 (files would change)" 1 "$?"
-check "--diff: nothing written in the folder" "$before" "$(listing "$diffs")"
+check "--diff: nothing written in the folder" "$before" "$(tree_state "$diffs")"
 check "--diff: the summary" "9 of 10 files would change" "$(tail -n 1 "$diffs.err")"
 check "--diff: one diff a changed file" 9 "$(grep -c '^--- a/' "$diffs.diff")"
 check "--diff: the headers" "--- a/src/CLEAN.PRG|+++ b/src/CLEAN.PRG" \
@@ -222,7 +221,7 @@ filter_matches_a_run "the sample TEST.PRG" "$ROOT/examples/TEST.PRG"
 filter_matches_a_run "the sample CLEAN.PRG" "$ROOT/examples/CLEAN.PRG"
 sources=$(scratch)
 printf 'DO WHILE x\nIF y\n? 1\nENDDO\n' >"$sources/lf"
-printf 'IF x\r\n   y ~ <---- Structure error at or above this point.\r\n\x1a\x1a' >"$sources/marker"
+printf 'IF x\r\n   y%s\r\n\x1a\x1a' "$MARKER" >"$sources/marker"
 printf 'a\x8ab\x9aafter\r\n' >"$sources/stripped"
 printf 'IF x\r\n  y' >"$sources/no_line_end"
 : >"$sources/empty"

@@ -8,7 +8,7 @@ version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.
 check "the project has a version" 1 "$([ -n "$version" ] && echo 1)"
 
 # A directory with the files a run would touch, and a file the argument
-# would name if it were taken for a file name; its listing with times.
+# would name if it were taken for a file name; its state (a listing with times).
 prepare() {
     dir=$(scratch)
     printf 'IF x\r\n' >"$dir/--help.prg"
@@ -16,16 +16,16 @@ prepare() {
     echo old >"$dir/file.in"
     echo old >"$dir/file.out"
     touch -d '2001-01-01 00:00' "$dir"/* "$dir"
-    before=$(listing)
+    before=$(folder_state)
 }
-listing() { (cd "$dir" && ls -lA --time-style=full-iso && stat -c %y .); }
+folder_state() { (cd "$dir" && ls -lA --time-style=full-iso && stat -c %y .); }
 
 for option in --help --version -h -V; do
     prepare
     (cd "$dir" && timeout 10 "$VORN" "$option" </dev/null >"$dir/../out" 2>"$dir/../err")
     check "$option: exit code 0" 0 $?
     check "$option: nothing on standard error" "" "$(cat "$dir/../err")"
-    check "$option: no file touched" "$before" "$(listing)"
+    check "$option: no file touched" "$before" "$(folder_state)"
     check "$option: no screen" 0 "$(grep -c -e 'Press any key' -e '║' "$dir/../out")"
     cp "$dir/../out" "$SCRATCH_ROOT/$option.out"
     # Further arguments change nothing.
@@ -71,7 +71,7 @@ if on_posix "a pseudo-terminal is a POSIX terminal"; then
         check "on a terminal: --help exits 0 without a key" 0 $?
         check "on a terminal: no control sequence" 0 "$(LC_ALL=C grep -c $'\e' "$typescript")"
         check "on a terminal: the usage" 1 "$(grep -c '^Usage: vorn NAME' "$typescript")"
-        check "on a terminal: no file touched" "$before" "$(listing)"
+        check "on a terminal: no file touched" "$before" "$(folder_state)"
     else
         fail "script (util-linux) is needed for the terminal case"
     fi
@@ -92,7 +92,7 @@ for argument in --HELP --bogus -x --help.prg --versions -; do
     check "$argument: nothing on standard output" "" "$(cat "$dir/../out")"
     check "$argument: the usage on standard error" 1 "$(grep -c '^Usage: vorn NAME' "$dir/../err")"
     check "$argument: what is wrong, first" 1 "$(head -n 1 "$dir/../err" | grep -c '^vorn: ')"
-    check "$argument: no file touched" "$before" "$(listing)"
+    check "$argument: no file touched" "$before" "$(folder_state)"
 done
 
 # ---- After --, a name ---------------------------------------------------------------------

@@ -5,19 +5,6 @@
 # `sed -n LINEp NAME` must show the '~'.
 source "$(dirname "$0")/lib.sh"
 
-MARKER=' ~ <---- Structure error at or above this point.'
-
-# run DIR ARGUMENT [KEYS]: a headless run in DIR; sets rc, and leaves the
-# screen in $log and standard error in $err (outside DIR).
-run() {
-    local out
-    out=$(scratch)
-    log=$out/log
-    err=$out/err
-    (cd "$1" && printf '%s' "${3:-}" | timeout 60 "$VORN" "$2" >"$log" 2>"$err")
-    rc=$?
-}
-
 # check_pointer WHAT DIR NAME LINE: standard error holds the pointer to LINE
 # of NAME, followed by its note, and the line the pointer names, of the file
 # it names in DIR, holds the marker, as an editor following it finds it.
@@ -132,7 +119,7 @@ check "file.in a directory: the source keeps its name and bytes" \
 # The file-name abort leaves the reformatted text in file.out too.
 dir=$(scratch)
 printf 'IF x\r\nENDDO\r\n' >"$dir/T.TXT"
-run "$dir" T.TXT $'\nq'
+run_input=$'\nq' run "$dir" T.TXT
 check_pointer "file-name abort" "$dir" file.out 2
 
 # ---- A source in another directory --------------------------------------------------------------------

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 
 readme=$ROOT/README.md
 
-
 # The lines of block NAME of the README (between <!-- NAME:begin --> and
 # <!-- NAME:end -->), without its fence lines.
 block() {

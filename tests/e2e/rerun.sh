@@ -38,14 +38,14 @@ sed 's/$/\r/' "$src/lf.prg" >"$src/crlf.prg"
 
 check_rerun "LF only" "$src/lf.prg" lf.out
 check "LF only: the marker stands before the lone LF" \
-    '   ENDDO ~ <---- Structure error at or above this point.' "$(sed -n 4p "$SCRATCH_ROOT/lf.out")"
+    "   ENDDO$MARKER" "$(sed -n 4p "$SCRATCH_ROOT/lf.out")"
 check "LF only: the ~^< string survives" 1 \
     "$(grep -cxF '   cOps := "+-*/%#=~^<>$!"' "$SCRATCH_ROOT/lf.out")"
 check "LF only: no CR is written" 0 "$(tr -cd '\r' <"$SCRATCH_ROOT/lf.out" | wc -c)"
 
 check_rerun "CR LF" "$src/crlf.prg" crlf.out
 check "CR LF: the marker stands before the CR" \
-    "$(printf '   ENDDO ~ <---- Structure error at or above this point.\r')" \
+    "$(printf '   ENDDO%s\r' "$MARKER")" \
     "$(sed -n 4p "$SCRATCH_ROOT/crlf.out")"
 # The program has no blanks at its line ends, so the two outputs differ in
 # their CRs only.
@@ -61,7 +61,7 @@ check_rerun "no line end at the end" "$src/no-end.prg" no-end.out
 printf 'DO WHILE x\n  IF y\n  ENDIF\n' >"$src/open.prg"
 check_rerun "marker at the very end" "$src/open.prg" open.out
 check "marker at the very end: after the indentation" \
-    "$(printf '\n    ~ <---- Structure error at or above this point.\x1a\x1a' | od -c)" \
+    "$(printf '\n   %s\x1a\x1a' "$MARKER" | od -c)" \
     "$(tail -c 54 "$SCRATCH_ROOT/open.out" | od -c)"
 
 finish

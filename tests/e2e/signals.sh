@@ -6,29 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "POSIX signals and terminal modes; the console host has its own test"
 
-command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
-
-socket="vorn-e2e-signals-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-stop_tmux() { tmx kill-server 2>/dev/null; cleanup; }
-trap stop_tmux EXIT
-
-tmx new-session -d -s keeper "sleep 3600"
-tmx set-option -g status off >/dev/null
-
-wait_for_file() {
-    for _ in $(seq 1 300); do [ -s "$1" ] && return 0; sleep 0.1; done
-    fail "timed out waiting for $1"
-    return 1
-}
-
-screen() { tmx capture-pane -p -t t; }
-
-wait_for_text() {
-    for _ in $(seq 1 300); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
-    fail "timed out waiting for '$1' on the screen"
-    return 1
-}
+tmux_start
 
 # signal | the exit status the shell sees (128 + its number)
 cases=(

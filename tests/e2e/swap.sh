@@ -6,16 +6,13 @@ source "$(dirname "$0")/lib.sh"
 posix_only "FIFOs, signals, other users and access control lists are POSIX's"
 
 # An IF without its ENDIF, and what a run makes of it.
-SOURCE=$'IF x\r\ny\r\n'
-REFORMATTED=$'IF x\r\n   y\r\n    ~ <---- Structure error at or above this point.\x1a\x1a'
+OPEN_IF=$'IF x\r\ny\r\n'
+OPEN_IF_REFORMATTED=$'IF x\r\n   y\r\n   '"$MARKER"$'\x1a\x1a'
 NEW_VERSION=$'* the user\'s new version\r\n'
 tools=$(dirname "$VORN")/tests
 slow_reads=$tools/vorn_slow_reads
 slow_swap=$tools/vorn_slow_swap
 
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-listing() { (cd "$1" && ls -A | tr '\n' ' '); }
 first_line() { head -n 1 "$1"; }
 
 # save DIR: an editor's save of T.PRG: a new file renamed over the old one.
@@ -29,7 +26,7 @@ save() {
 check_not_swapped() {
     check "$1: exit status 0" 0 "$rc"
     check "$1: the new version keeps the name" "$(text_bytes "$NEW_VERSION")" "$(bytes "$2/T.PRG")"
-    check "$1: the reformatted old version in file.out" "$(text_bytes "$REFORMATTED")" \
+    check "$1: the reformatted old version in file.out" "$(text_bytes "$OPEN_IF_REFORMATTED")" \
         "$(bytes "$2/file.out")"
     check "$1: no file.in" none "$(bytes "$2/file.in")"
     check "$1: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
@@ -40,7 +37,7 @@ dir=$(scratch)
 out=$(scratch)
 log=$out/log
 err=$out/err
-printf '%s' "$SOURCE" >"$dir/T.PRG"
+printf '%s' "$OPEN_IF" >"$dir/T.PRG"
 mkfifo "$out/keys"
 (cd "$dir" && exec timeout 20 "$VORN" T <"$out/keys" >"$log" 2>"$err") &
 pid=$!
@@ -59,7 +56,7 @@ many=$(scratch)/many
 while [ "$(stat -c %s "$many" 2>/dev/null || echo 0)" -lt 200000 ]; do
     printf 'IF x\r\ny\r\nENDIF\r\n%.0s' $(seq 1 1000) >>"$many"
 done
-printf '%s' "$SOURCE" >>"$many"
+printf '%s' "$OPEN_IF" >>"$many"
 dir=$(scratch)
 cp "$many" "$dir/T.PRG"
 (cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
@@ -100,8 +97,7 @@ check "two runs at once: the second swapped nothing" "Not swapped: T.PRG changed
 # ---- A folder that cannot be locked ----------------------------------------------------
 # Mode 733: an ordinary user may make files there but not read the folder,
 # so it cannot be opened to lock it. Every run stops before it writes.
-as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$VORN"; then
+if can_be_nobody; then
     dir=$(scratch)
     for i in $(seq 1 60); do printf 'IF x = %d\r\ny\r\nENDIF\r\n' "$i" >"$dir/P$i.PRG"; done
     chmod 644 "$dir"/*.PRG
@@ -130,7 +126,7 @@ fi
 # it as it happened.
 for at in 0.2 0.9; do
     dir=$(scratch)
-    printf '%s' "$SOURCE" >"$dir/T.PRG"
+    printf '%s' "$OPEN_IF" >"$dir/T.PRG"
     (cd "$dir" && exec timeout 20 "$slow_swap" T </dev/null >"$log" 2>"$err") &
     pid=$!
     sleep "$at"
@@ -138,7 +134,7 @@ for at in 0.2 0.9; do
     wait "$pid"
     rc=$?
     check "a break at $at s: exit status 0" 0 "$rc"
-    check "a break at $at s: the swap made" "$(text_bytes "$REFORMATTED")|$(text_bytes "$SOURCE")" \
+    check "a break at $at s: the swap made" "$(text_bytes "$OPEN_IF_REFORMATTED")|$(text_bytes "$OPEN_IF")" \
         "$(bytes "$dir/T.PRG")|$(bytes "$dir/file.in")"
     check "a break at $at s: the header shows it" "File in: file.in          File out: T.PRG" \
         "$(sed -n 7p "$log" | sed 's/^║ *//; s/ *║$//')"
@@ -150,7 +146,7 @@ done
 # folder, on another program, leaves it so.
 for at in 0.2 0.6 1.0 1.4; do
     dir=$(scratch)
-    printf '%s' "$SOURCE" >"$dir/T.PRG"
+    printf '%s' "$OPEN_IF" >"$dir/T.PRG"
     printf 'x = 1\r\n' >"$dir/U.PRG"
     (cd "$dir" && exec "$slow_swap" T </dev/null >/dev/null 2>&1) &
     pid=$!
@@ -158,10 +154,10 @@ for at in 0.2 0.6 1.0 1.4; do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     named=$(bytes "$dir/T.PRG")
-    if [ "$named" = "$(text_bytes "$REFORMATTED")" ]; then
-        check "a kill at $at s: the source in file.in" "$(text_bytes "$SOURCE")" "$(bytes "$dir/file.in")"
+    if [ "$named" = "$(text_bytes "$OPEN_IF_REFORMATTED")" ]; then
+        check "a kill at $at s: the source in file.in" "$(text_bytes "$OPEN_IF")" "$(bytes "$dir/file.in")"
     else
-        check "a kill at $at s: the source under its name" "$(text_bytes "$SOURCE")" "$named"
+        check "a kill at $at s: the source under its name" "$(text_bytes "$OPEN_IF")" "$named"
     fi
     (cd "$dir" && timeout 20 "$VORN" U </dev/null >/dev/null 2>&1)
     check "a kill at $at s: a later run leaves the program" "$named" "$(bytes "$dir/T.PRG")"
@@ -171,17 +167,17 @@ done
 # In a folder with the sticky bit another user's program cannot lose its
 # name: the swap is refused before it starts, and no second name of the
 # program is left behind.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$VORN"; then
+if can_be_nobody; then
     dir=$(scratch)
     chmod 1777 "$dir"
-    printf '%s' "$SOURCE" >"$dir/T.PRG"
+    printf '%s' "$OPEN_IF" >"$dir/T.PRG"
     chown 1:1 "$dir/T.PRG"
     chmod 666 "$dir/T.PRG"
     (cd "$dir" && as_nobody timeout 20 "$VORN" T </dev/null >"$log" 2>"$err")
     rc=$?
     check "a sticky folder: exit status 0" 0 "$rc"
     check "a sticky folder: the refusal" "Cannot rename filvar_1 to file.in" "$(first_line "$err")"
-    check "a sticky folder: the program untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/T.PRG")"
+    check "a sticky folder: the program untouched" "$(text_bytes "$OPEN_IF")" "$(bytes "$dir/T.PRG")"
     check "a sticky folder: no second name" "1 none" "$(stat -c %h "$dir/T.PRG") $(bytes "$dir/file.in")"
 else
     echo "note: not root or no setpriv; the sticky folder case is not run"
@@ -190,13 +186,13 @@ fi
 # ---- Access control lists and extended attributes ---------------------------------------------
 # The reformatted file keeps the source's, as editors keep them.
 dir=$(scratch)
-printf '%s' "$SOURCE" >"$dir/T.PRG"
+printf '%s' "$OPEN_IF" >"$dir/T.PRG"
 if command -v setfacl >/dev/null && setfacl -m u:65534:rw "$dir/T.PRG" 2>/dev/null &&
     setfattr -n user.vorn.note -v kept "$dir/T.PRG" 2>/dev/null; then
     acl_before=$(cd "$dir" && getfacl -c T.PRG 2>/dev/null)
     run_log=$(scratch)
     (cd "$dir" && timeout 20 "$VORN" T </dev/null >"$run_log/log" 2>&1)
-    check "attributes: the run swapped" "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/T.PRG")"
+    check "attributes: the run swapped" "$(text_bytes "$OPEN_IF_REFORMATTED")" "$(bytes "$dir/T.PRG")"
     check "attributes: the access control list kept" "$acl_before" "$(cd "$dir" && getfacl -c T.PRG 2>/dev/null)"
     check "attributes: the extended attribute kept" kept \
         "$(getfattr --only-values -n user.vorn.note "$dir/T.PRG" 2>/dev/null)"

@@ -3,18 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "a POSIX terminal in tmux; wine's console redraws its own buffer there"
 
-command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
-
-socket="vorn-e2e-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-stop_tmux() { tmx kill-server 2>/dev/null; cleanup; }
-trap stop_tmux EXIT
-
-# A session that lives for the whole test keeps the private server up, so
-# that ending one pane's session never races a new one against the server's
-# own exit.
-tmx new-session -d -s keeper "sleep 3600"
-tmx set-option -g status off >/dev/null
+tmux_start
 panes=0
 
 # A pane running a bare shell with an empty prompt, so nothing the shell
@@ -33,24 +22,10 @@ run_in_pane() {
     tmx send-keys -t t "cd '$dir' && '$VORN' $1; echo \$? >'$dir/rc'; stty -g >'$dir/stty.after'" Enter
 }
 
-wait_for_file() {
-    for _ in $(seq 1 300); do [ -s "$1" ] && return 0; sleep 0.1; done
-    fail "timed out waiting for $1"
-    return 1
-}
-
-screen() { tmx capture-pane -p -t t; }
 # After the run: the program leaves the shell's prompt below its 25 rows, so
 # in a 25-row pane the screen has scrolled up by one row; with that row of
 # the history, the 25 rows the program drew.
 final_screen() { tmx capture-pane -p -S -1 -t t | head -25; }
-
-wait_for_text() {
-    for _ in $(seq 1 300); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
-    fail "timed out waiting for '$1' on the screen"
-    screen >&2
-    return 1
-}
 
 # ---- The whole sequence of screens on the sample ---------------------------------
 dir=$(scratch)
@@ -128,7 +103,7 @@ dir=$(scratch)
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 (cd "$dir" && exec flock --no-fork . sleep 60) </dev/null >/dev/null 2>&1 &
 holder=$!
-trap 'kill "$holder" 2>/dev/null; stop_tmux' EXIT
+at_exit "kill $holder"
 for _ in $(seq 1 100); do (cd "$dir" && flock -n . true) || break; sleep 0.05; done
 start_pane
 run_in_pane TEST
@@ -144,7 +119,6 @@ wait_for_file "$dir/rc"
 check "a locked folder, then given up: exit code" 0 "$(cat "$dir/rc")"
 check_files "a locked folder, then given up: the sample is replaced" \
     "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
-trap stop_tmux EXIT
 
 # ---- A control character in the name is shown, not obeyed -------------------------------------
 dir=$(scratch)

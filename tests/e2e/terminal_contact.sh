@@ -10,58 +10,22 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "a POSIX terminal in tmux"
 
-command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
-
-socket="vorn-e2e-contact-$$"
-tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_start
 stopped_pid=
 mounted=
-stop_all() {
-    [ -n "$stopped_pid" ] && kill -CONT "$stopped_pid" 2>/dev/null
-    tmx kill-server 2>/dev/null
-    [ -n "$mounted" ] && umount -l "$mounted" 2>/dev/null
-    cleanup
-}
-trap stop_all EXIT
-
-# A session that lives for the whole test keeps the private server up.
-tmx new-session -d -s keeper "sleep 3600"
-tmx set-option -g status off >/dev/null
+at_exit '[ -n "$stopped_pid" ] && kill -CONT "$stopped_pid"'
+at_exit '[ -n "$mounted" ] && umount -l "$mounted"'
 
 PROMPT='prompt> '
 SHOWN_PROMPT=${PROMPT% } # capture-pane drops trailing blanks
 BORDER_TOP="╔$(printf '═%.0s' $(seq 78))╗"
 BORDER_BOTTOM="╚$(printf '═%.0s' $(seq 78))╝"
 USAGE_LINE='           >VORN TEST<RETURN>    (File type PRG is assumed)'
-TIMEOUT=60 # seconds for any one wait
-
-# poll COMMAND...: true as soon as the command succeeds, false after TIMEOUT.
-poll() {
-    local end=$((SECONDS + TIMEOUT))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.1
-    done
-}
-
-screen() { tmx capture-pane -p -t t; }
 # The visible rows with the lines the terminal wrapped joined.
 joined_screen() { tmx capture-pane -p -J -t t; }
 # The whole pane: its history and the visible rows.
 whole_pane() { tmx capture-pane -p -S - -E - -t t; }
 
-screen_has() { screen | grep -qF -- "$1"; }
-wait_for_text() {
-    poll screen_has "$1" && return 0
-    fail "timed out waiting for '$1' on the screen"
-    screen >&2
-    return 1
-}
-wait_for_file() {
-    poll test -s "$1" && return 0
-    fail "timed out waiting for $1"
-    return 1
-}
 # The shell is back: its prompt starts the last line of text in the pane
 # (the checks say whether it stands where it must).
 prompt_is_last() { [[ "$(screen | grep -v '^ *$' | tail -1)" == "$SHOWN_PROMPT"* ]]; }
@@ -120,6 +84,15 @@ SCRIPT
     tmx send-keys -t t "sh '$work/run.sh'" Enter
 }
 
+# run_to_the_end ARGUMENT: a run in the pane, on past the introductory
+# screen's key wait to its end.
+run_to_the_end() {
+    run_in_pane "$1"
+    wait_for_text "Press any key to continue."
+    tmx send-keys -t t Enter
+    wait_for_file "$work/rc"
+}
+
 # make_source FILE MIB: a regular source of MIB MiB (at least 52 KiB) of
 # keyword lines, so that the counts keep changing and the screen is drawn
 # while it is read.
@@ -134,7 +107,7 @@ make_source() {
 progress_screen_up() { screen_has "Total Number of ENDIFs - "; }
 # Quick polls: the run lasts a fraction of a second on a fast machine.
 poll_quickly() {
-    local end=$((SECONDS + TIMEOUT))
+    local end=$((SECONDS + ${poll_seconds:-60}))
     until "$@"; do
         [ "$SECONDS" -ge "$end" ] && return 1
         sleep 0.01
@@ -224,10 +197,7 @@ check_progress_screen() {
 new_run
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 start_pane 80 25 TERM=xterm-256color
-run_in_pane TEST
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_file "$work/rc"
+run_to_the_end TEST
 check "normal run: exit code" 0 "$(cat "$work/rc")"
 wait_for_prompt
 check_progress_screen "normal run"
@@ -239,10 +209,7 @@ check "normal run: no pointer on standard error on a terminal" "" "$(cat "$work/
 new_run
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 start_pane 80 30 TERM=xterm-256color
-run_in_pane TEST
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_file "$work/rc"
+run_to_the_end TEST
 wait_for_prompt
 check_progress_screen "tall pane"
 check "tall pane: the top border on row 2" "$BORDER_TOP" "$(screen | sed -n 2p)"
@@ -278,10 +245,7 @@ new_run
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 mkdir "$dir/file.out"
 start_pane 80 25 TERM=xterm-256color
-run_in_pane TEST
-wait_for_text "Press any key to continue."
-tmx send-keys -t t Enter
-wait_for_file "$work/rc"
+run_to_the_end TEST
 check "file.out a directory: exit code 5" 5 "$(cat "$work/rc")"
 wait_for_prompt
 check_prompt_below "file.out a directory" "$USAGE_LINE" 5
@@ -299,10 +263,7 @@ if mount -t tmpfs -o size=1m vorn-e2e "$dir" 2>/dev/null; then
     cp "$work/F.PRG" "$dir/"
     check "full disk: the source takes 832 KiB" 851968 "$(stat -c %s "$dir/F.PRG")"
     start_pane 80 25 TERM=xterm-256color
-    run_in_pane F
-    wait_for_text "Press any key to continue."
-    tmx send-keys -t t Enter
-    wait_for_file "$work/rc"
+    run_to_the_end F
     check "full disk: exit code 101" 101 "$(cat "$work/rc")"
     wait_for_prompt
     check_progress_screen "full disk"

@@ -9,9 +9,6 @@
 #   the first still waits for its key.
 source "$(dirname "$0")/lib.sh"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
-
 # "At once": far below the 8 s that the open input lasts. Wine takes a good
 # part of a second to start a program.
 at_once_ms=1000
@@ -25,7 +22,7 @@ stop_background() {
     for pid in "${background[@]}"; do wait "$pid" 2>/dev/null; done
     background=()
 }
-trap 'stop_background; cleanup' EXIT
+at_exit stop_background
 
 # open_input TEXT SECONDS: descriptor 3 reads TEXT from a pipe whose writer
 # ($writer) then lives on for that long, giving nothing more; it writes

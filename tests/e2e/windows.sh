@@ -10,27 +10,8 @@
 source "$(dirname "$0")/lib.sh"
 windows_only "device names, stored spellings and console events are Windows' own"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
 OTHER=$'* another program\r\n'
 wine=${VORN_WINE_LAUNCHER:-/usr/lib/wine/wine64}
-
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-listing() { (cd "$1" && find . -mindepth 1 | sort | tr '\n' ' '); }
-# The header's File in: and File out: fields of the screen in $log.
-header_fields() {
-    printf '%s|%s' "$(columns "$(row "$log" 7)" 27 39 | sed 's/ *$//')" \
-        "$(columns "$(row "$log" 7)" 54 67 | sed 's/ *$//')"
-}
-# run DIR ARGUMENT...: a headless run in DIR; sets rc, the screen in $log.
-run() {
-    local dir=$1
-    shift
-    log=$(scratch)/log
-    (cd "$dir" && "$VORN" "$@" </dev/null >"$log" 2>/dev/null)
-    rc=$?
-}
 
 # ---- Device names -------------------------------------------------------------
 # NUL, CON, AUX and COM1 name devices in every folder, with any extension;
@@ -97,7 +78,7 @@ else
     drive=$(scratch)
     drive_link=$dosdevices/$letter:
     ln -s "$drive" "$drive_link"
-    trap 'rm -f "$drive_link"; cleanup' EXIT
+    at_exit 'rm -f "$drive_link"'
     D=$(printf '%s' "$letter" | tr a-z A-Z):
     mkdir "$drive/work"
     # The working folder on the drive.

@@ -13,27 +13,11 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "links, FIFOs, sockets, modes and owners of a POSIX file system"
 
-SOURCE=$'IF x\r\ny\r\nENDIF\r\n'
-REFORMATTED=$'IF x\r\n   y\r\nENDIF\r\n\x1a\x1a'
+# The modes the checks expect of the files the script and the runs make.
+umask 022
 
-# run DIR ARGUMENT: a headless run in DIR, bounded; sets rc, $log and $err
-# (outside DIR, so listings stay clean).
-run() {
-    local out
-    out=$(scratch)
-    log=$out/log
-    err=$out/err
-    (cd "$1" && umask 022 && timeout 20 "$VORN" "$2" </dev/null >"$log" 2>"$err")
-    rc=$?
-}
-
-bytes() { if [ -f "$1" ]; then od -An -c "$1"; else echo none; fi; }
-text_bytes() { printf '%s' "$1" | od -An -c; }
-listing() { (cd "$1" && find . -mindepth 1 | sort | tr '\n' ' '); }
 # The kind of an entry, not following links: file, link, fifo, socket, ...
 kind() { stat -c %F "$1" 2>/dev/null || echo none; }
-at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
-header_fields() { printf '%s|%s' "$(at 7 27 39)" "$(at 7 54 67)"; }
 # How often the text stands on the screen in $log, read as one line: a report
 # written at the cursor may wrap onto the next row.
 on_screen() { tr -d '\n' <"$log" | grep -o -F "$1" | wc -l; }
@@ -210,8 +194,7 @@ fi
 # The set-ID bits too, which a write clears when the writer may not keep them
 # (no CAP_FSETID): a run as an ordinary user (nobody, from root) on its own
 # source of mode 6755 sets them again after the last write.
-as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && as_nobody test -x "$VORN"; then
+if can_be_nobody; then
     dir=$(scratch)
     chmod 777 "$dir"
     printf '%s' "$SOURCE" >"$dir/T.PRG"
@@ -280,7 +263,7 @@ unmount_all() {
     local m
     for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || umount -l "$m"; done
 }
-trap 'unmount_all; cleanup' EXIT
+at_exit unmount_all
 full=$(scratch)
 if mount -t tmpfs -o size=1m,mode=0755 vorn-full "$full" 2>/dev/null; then
     mounted+=("$full")

@@ -112,32 +112,33 @@ void count_copy() {
 // the source; a link that failed otherwise (a holder, a denial, another
 // file system) is a refusal, and no copy is made.
 TEST(FileSwapHolders, OnlyAFileSystemWithoutLinksGetsACopy) {
-    for (const int error : {EOPNOTSUPP, ENOTSUP, EPERM, EMLINK, ENOSYS}) {
-        SCOPED_TRACE(error);
+    struct link_failure {
+        int error;
+        bool copied;
+    };
+    for (const auto& failure :
+         {link_failure{EOPNOTSUPP, true}, link_failure{ENOTSUP, true}, link_failure{EPERM, true},
+          link_failure{EMLINK, true}, link_failure{ENOSYS, true}, link_failure{EBUSY, false},
+          link_failure{EACCES, false}, link_failure{EXDEV, false}}) {
+        SCOPED_TRACE(failure.error);
         scratch_dir dir;
         dir.write("T.PRG", source);
-        fail_host_call(host_call::link, "T.PRG", error);
+        fail_host_call(host_call::link, "T.PRG", failure.error);
         copies = 0;
         after_host_call(host_call::create_new, "file.in", count_copy);
         EXPECT_EQ(run_whole({"T"}), 0);
-        EXPECT_EQ(console_reported_lines(), "");
-        EXPECT_EQ(copies, 1);
-        EXPECT_EQ(dir.listing(), "T.PRG file.in");
-        EXPECT_EQ(dir.read("T.PRG"), reformatted);
-        EXPECT_EQ(dir.read("file.in"), source);
-    }
-    for (const int error : {EBUSY, EACCES, EXDEV}) {
-        SCOPED_TRACE(error);
-        scratch_dir dir;
-        dir.write("T.PRG", source);
-        fail_host_call(host_call::link, "T.PRG", error);
-        copies = 0;
-        after_host_call(host_call::create_new, "file.in", count_copy);
-        EXPECT_EQ(run_whole({"T"}), 0);
-        EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_1 to file.in\n");
-        EXPECT_EQ(copies, 0);
-        EXPECT_EQ(dir.listing(), "T.PRG file.out");
-        EXPECT_EQ(dir.read("T.PRG"), source);
+        if (failure.copied) {
+            EXPECT_EQ(console_reported_lines(), "");
+            EXPECT_EQ(copies, 1);
+            EXPECT_EQ(dir.listing(), "T.PRG file.in");
+            EXPECT_EQ(dir.read("T.PRG"), reformatted);
+            EXPECT_EQ(dir.read("file.in"), source);
+        } else {
+            EXPECT_EQ(console_reported_lines(), "Cannot rename filvar_1 to file.in\n");
+            EXPECT_EQ(copies, 0);
+            EXPECT_EQ(dir.listing(), "T.PRG file.out");
+            EXPECT_EQ(dir.read("T.PRG"), source);
+        }
     }
 }
 
