@@ -13,21 +13,11 @@
 # each folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VORN_BENCH_BUILD:-$root/build-bench}
-work=${VORN_BENCH_DIR:-/tmp/vorn-bench}
+source bench/lib.sh
 rounds=${VORN_FOLDER_ROUNDS:-41}
-jobs=$(nproc 2>/dev/null || echo 2)
 files=2500
 
-cmake -S . -B "$build" -DVORN_BENCH=ON -DVORN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-vorn=$(realpath "${1:-$build/vorn}")
-gen=$build/bench/vorn_gen_prg
-timer=$build/bench/vorn_time_run
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+bench_build "${1:-}"
 echo "Vorn in a folder of $files files: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "program: $vorn"
 echo "scratch: $work ($(df -T "$work" | awk 'NR == 2 {print $2}')); medians of $rounds runs each, the folders alternate"
@@ -56,8 +46,7 @@ time_in() {
     (cd "$1" && "$timer" -i /dev/null -o "$work/folder-screen.log" -r "$4" -- "$vorn" "$3")
 }
 
-median_ms() { cut -d' ' -f1 "$1" | sort -g | awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)] * 1000}'; }
-failed_runs() { awk '$3 != 0' "$1" | wc -l; }
+median_ms() { median_seconds "$1" | awk '{printf "%.2f", $1 * 1000}'; }
 
 # The source as named on disk and the argument given: the exact spelling; a
 # DOS name in capitals given as TEST (found as the spelling in capitals); and

@@ -11,24 +11,14 @@
 # timed runs of each command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VORN_BENCH_BUILD:-$root/build-bench}
-work=${VORN_BENCH_DIR:-/tmp/vorn-bench}
+source bench/lib.sh
 rounds=${VORN_BENCH_ROUNDS:-5}
-jobs=$(nproc 2>/dev/null || echo 2)
 
 # ---- Build --------------------------------------------------------------------
 # The project's default build type, RelWithDebInfo (-O2 -g), plus bench/; the
 # install in README.md builds Release (-O3) instead.
-cmake -S . -B "$build" -DVORN_BENCH=ON -DVORN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-vorn=$build/vorn
-gen=$build/bench/vorn_gen_prg
-timer=$build/bench/vorn_time_run
+bench_build
 micro=$build/bench/vorn_pipeline_bench
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
 
 echo "Vorn benchmark: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
 echo "scratch: $work ($(df -T "$work" | awk 'NR == 2 {print $2}')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -80,9 +70,6 @@ time_vorn_tmux() {
     tmux -S "$tmux_socket" wait-for vorn-done
 }
 
-median_seconds() { cut -d' ' -f1 "$1" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-peak_kib() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
-failed_runs() { awk '$3 != 0' "$1" | wc -l; }
 
 # ---- Vorn against the copy ---------------------------------------------------------
 

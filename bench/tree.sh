@@ -18,24 +18,14 @@
 # one folder whose check's peak memory is measured too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VORN_BENCH_BUILD:-$root/build-bench}
-work=${VORN_BENCH_DIR:-/tmp/vorn-bench}
+source bench/lib.sh
 sizes=${VORN_TREE_SIZES:-3200 12800}
 rounds=${VORN_TREE_ROUNDS:-7}
 every=${VORN_TREE_SAMPLE:-10}
 loop_rounds=${VORN_TREE_LOOP_ROUNDS:-3}
 folders=${VORN_TREE_FOLDERS:-10000 100000}
-jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B "$build" -DVORN_BENCH=ON -DVORN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-vorn=$(realpath "${1:-$build/vorn}")
-gen=$build/bench/vorn_gen_prg
-timer=$build/bench/vorn_time_run
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+bench_build "${1:-}"
 echo "Vorn on a tree: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
 echo "program: $vorn"
 echo "scratch: $work ($(df -T "$work" | awk 'NR == 2 {print $2}')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -43,9 +33,6 @@ echo "medians of $rounds runs of the find and of the check, alternating, on a wa
 echo "the loop of single runs timed $loop_rounds times on every ${every}th file and scaled to all"
 echo
 
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds_of() { cut -d' ' -f1 "$1" | median; }
-peak_kib_of() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
 
 # ---- One tree ------------------------------------------------------------------------
 # measure FILES: generates the tree and prints its line of the table.
@@ -85,11 +72,11 @@ measure() {
     fi
 
     local cat_s check_s loop_s
-    cat_s=$(seconds_of "$work/cat.times")
-    check_s=$(seconds_of "$work/check.times")
-    loop_s=$(seconds_of "$work/loop.times")
+    cat_s=$(median_seconds "$work/cat.times")
+    check_s=$(median_seconds "$work/check.times")
+    loop_s=$(median_seconds "$work/loop.times")
     awk -v files="$count" -v bytes="$bytes" -v c="$cat_s" -v v="$check_s" -v l="$loop_s" \
-        -v sampled="$sampled" -v kib="$(peak_kib_of "$work/check.times")" -v gnu="$gnu_kib" \
+        -v sampled="$sampled" -v kib="$(peak_kib "$work/check.times")" -v gnu="$gnu_kib" \
         'BEGIN {
             loop = l * files / sampled
             printf "%7d %8.1f %9.1f %9.1f %6.2f %9.2f %7.1f %9.2f %9s\n", files, bytes / 1e6,
@@ -121,7 +108,7 @@ for files in $folders; do
     : >"$work/check.times"
     "$timer" -r "$work/check.times" -- \
         sh -c 'exec "$1" --check "$2" >/dev/null 2>&1' sh "$vorn" "$work/folder-$files" || true
-    awk -v files="$files" -v kib="$(peak_kib_of "$work/check.times")" -v s="$(seconds_of "$work/check.times")" \
+    awk -v files="$files" -v kib="$(peak_kib "$work/check.times")" -v s="$(median_seconds "$work/check.times")" \
         'BEGIN {printf "%7d %9.2f %9.1f   (one folder)\n", files, kib / 1024, s * 1000}'
     rm -rf "$work/folder-$files"
 done
