@@ -154,15 +154,21 @@ bool exchange_unsupported(int err) {
     return err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
-// The written file takes the source's name: 0, an error number, or
-// source_changed_error with nothing changed.
+// What replace_source returns when the file that had taken the source's name
+// meanwhile could not be given back its name: the written file holds the
+// source's name, and that other file the written file's old one.
+constexpr int put_back_failed = -1;
+
+// The written file takes the source's name: 0, an error number,
+// source_changed_error with nothing changed, or put_back_failed.
 int replace_source(const text_file& read, const host_file_info& entry, const std::string& written,
                    const std::string& source) {
     int err = host_calls.rename_exchange(written.c_str(), source.c_str());
     if (err == 0) {
         if (!names_entry(written, entry)) {
             // Not the file read: it goes back to its name.
-            if (host_calls.rename_exchange(written.c_str(), source.c_str()) != 0) return 5;
+            if (host_calls.rename_exchange(written.c_str(), source.c_str()) != 0)
+                return put_back_failed;
             return source_changed_error;
         }
         // The written file's old name now leads to the source, which its
@@ -198,17 +204,27 @@ swap_step file_swap(text_file& read, text_file& written, std::string_view keep_n
         set_pending_io_error(number);
         return number == source_changed_error ? swap_step::changed : swap_step::keep;
     }
-    if (const int number = replace_source(read, entry, out, source); number != 0) {
-        set_pending_io_error(number);
+    const int replaced = replace_source(read, entry, out, source);
+    if (replaced != 0 && replaced != put_back_failed) {
+        set_pending_io_error(replaced);
         // Undone: the second name goes again.
         const int undone = host_calls.unlink(keep.c_str());
         if (undone != 0) return swap_step::undo;
-        return number == source_changed_error ? swap_step::changed : swap_step::replace;
+        return replaced == source_changed_error ? swap_step::changed : swap_step::replace;
     }
+    // The file read is under keep and the written one under the source's
+    // name: the swap is made, also when the file that had taken the name
+    // could not be put back, and now has the written file's old name. The
+    // second name is not taken away then: it is the only one of the file read.
     read.name = read.host_name = keep;
     written.name = written.host_name = source;
-    if (const int err = sync_directories(keep, source); err != 0) {
-        set_pending_io_error(number_of(err, source));
+    const int synced = sync_directories(keep, source);
+    if (replaced == put_back_failed) {
+        set_pending_io_error(5);
+        return swap_step::crossed;
+    }
+    if (synced != 0) {
+        set_pending_io_error(number_of(synced, source));
         return swap_step::sync;
     }
     return swap_step::done;

@@ -23,6 +23,8 @@ enum class swap_step : unsigned char {
     replace, // the written file could not take the source's name: undone
     undo,    // replace or changed, but the second name could not be taken away again
     sync,    // made, but the folder's new entries could not be made durable
+    crossed, // made, but the file that took the source's name during the run
+             // could not be given it back: it has the written file's old name
 };
 
 // Puts the written file in the place of the read one, both closed: the read

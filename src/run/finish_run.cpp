@@ -182,9 +182,13 @@ void show_swap(swap_step step) {
     switch (step) {
     case swap_step::done:
     case swap_step::sync:
+    case swap_step::crossed:
         show_header_field(screen_pos::file_in_column, "file.in");
         show_header_field(screen_pos::file_out_column, s.source_spelling);
         if (step == swap_step::sync) report_failure("Cannot sync the folder after the swap");
+        if (step == swap_step::crossed)
+            report_failure("The version of " + s.source_spelling +
+                           " saved during the run is file.out");
         return;
     case swap_step::keep:
         report_failure("Cannot rename filvar_1 to file.in");
@@ -221,7 +225,8 @@ void replace_source() {
     const swap_step step = file_swap(s.filvar_1, s.filvar_2, "file.in");
     last_io_error();
     show_swap(step);
-    if (step == swap_step::done || step == swap_step::sync) console_drop_break();
+    if (step == swap_step::done || step == swap_step::sync || step == swap_step::crossed)
+        console_drop_break();
 }
 
 void show_result() {

@@ -123,6 +123,26 @@ TEST(Swap, ASaveBetweenTheStepsIsPutBack) {
     EXPECT_EQ(dir.read("T.old"), source);
 }
 
+// The exchange took the saved version out of the name and could not put it
+// back: the swap of the file read stands (the source under file.in, the
+// reformatted text under its name), the saved version is file.out, the run
+// says so, and file.in, the only name left of the file read, stays.
+TEST(Swap, ASavedVersionThatCannotBePutBackIsFileOut) {
+    scratch_dir dir;
+    dir.write("T.PRG", source);
+    after_host_call(host_call::link, "T.PRG", save_a_new_version);
+    fail_host_call(host_call::rename_exchange, "file.out", EIO, 1);
+    EXPECT_EQ(run_whole({"T"}), 0);
+    EXPECT_EQ(dir.read("T.PRG"), reformatted);
+    EXPECT_EQ(dir.read("file.out"), "the user's new version\r\n");
+    EXPECT_EQ(dir.read("file.in"), source);
+    const std::string reported = console_reported_lines();
+    EXPECT_EQ(reported.substr(0, reported.find('\n')),
+              "The version of T.PRG saved during the run is file.out");
+    EXPECT_EQ(screen_text(27, 7, 13), "file.in");
+    EXPECT_EQ(screen_text(54, 7, 14), "T.PRG");
+}
+
 // ---- Hosts without links or without an exchange ------------------------------------
 
 struct host_case {
