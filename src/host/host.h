@@ -110,7 +110,6 @@ struct host_call_table {
     // An exclusive advisory lock. Waiting for it: EINTR when a signal ended
     // the wait. Not waiting: EWOULDBLOCK when another process holds it.
     int (*lock)(host_fd fd, bool wait);
-    bool (*is_terminal)(host_fd fd);
 
     // ---- The process ----
     // The user the process acts as (its effective user id); ENOSYS on a host
@@ -155,7 +154,7 @@ inline int host_write_all(host_fd fd, const unsigned char* bytes, std::size_t co
 
 // ---- The terminal ----------------------------------------------------------
 //
-// What the terminal driver (src/platform/terminal_driver.cpp) decides on and
+// What the terminal driver (src/platform/terminal.cpp) decides on and
 // works with: the facts of the terminal, the keyboard's modes, the window's
 // size, the keys, and giving the terminal back. The bytes shown go through
 // host_calls.write to standard output.

@@ -1,6 +1,6 @@
 // The file layer's error numbers and the runtime-error report.
 //
-// Host failures, errno values (host_calls.h), become the numbers the file
+// Host failures, errno values (host/host.h), become the numbers the file
 // operations give (text_file.h):
 //   ENOENT                         2 (3 when the directory part does not exist)
 //   ENOTDIR, ENAMETOOLONG, ELOOP   3

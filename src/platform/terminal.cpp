@@ -15,7 +15,9 @@ terminal_view view;        // what the terminal shows
 std::string out_buffer;    // one draw's bytes
 bool drawing = false;
 
-// The bytes that give the terminal back below the rows drawn so far.
+// The bytes that give the terminal back below the rows drawn so far; the
+// host keeps at most host_release_bytes_max of them.
+static_assert(terminal_close_sequence_size <= host_release_bytes_max);
 void hand_over_release_bytes() {
     char sequence[terminal_close_sequence_size];
     const std::size_t n = render_close_sequence(sequence, view.rows_shown);

@@ -2,7 +2,7 @@
 //
 // Sections: assignment; reading; deleting, renaming. Around this file:
 // open_files.cpp (the open variables, the pending error), text_file_write.cpp
-// (creating, writing and closing), host_calls.h (every call to the host),
+// (creating, writing and closing), host/host.h (every call to the host),
 // file_names.cpp (lookup without regard to case, the rename without replacing,
 // the directory sync), write_behind.cpp (the flush behind the writes),
 // file_errors.cpp (error numbers, the runtime-error report), process.cpp (the
@@ -24,8 +24,9 @@
 // - The end of the run closes every open variable after writing out the
 //   buffers. A variable must not be destroyed while open outside of that: the
 //   list of open variables would keep a dangling pointer.
-// - Fatal reports name the bound name: "Runtime error 101 at writing file.out."
-//   with the operations creating, reading, writing and deleting.
+// - Fatal reports name the file by the name it was found under (host_name),
+//   or else the bound name: "Runtime error 101 at writing file.out." with the
+//   operations creating, reading, writing and deleting.
 // - A failing close still writes out the buffer and flushes it first; once
 //   every byte is on the disk, its failure is only reported.
 #include "platform/text_file.h"

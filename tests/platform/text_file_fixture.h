@@ -73,7 +73,7 @@ inline std::size_t size_on_disk(const char* name) {
 }
 
 // While it lives, a write that would make a file larger than the limit fails
-// with EFBIG, as under `ulimit -f` (SIGXFSZ ignored, as files_start has it).
+// with EFBIG, as under `ulimit -f` (SIGXFSZ ignored, as host_start has it).
 // Unset (active false) when the process is limited more tightly already.
 struct file_size_limit {
     struct rlimit old_limit {};

@@ -61,9 +61,20 @@ int posix_list_directory(const char* dir, void (*each)(const char* name, void* c
                          void* context) {
     DIR* d = ::opendir(dir);
     if (d == nullptr) return errno;
-    while (const dirent* e = ::readdir(d)) each(e->d_name, context);
+    // readdir gives null both at the end and on an error, which only errno
+    // tells apart: a listing cut short is a failure, not a short folder.
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (e == nullptr) {
+            err = errno;
+            break;
+        }
+        each(e->d_name, context);
+    }
     ::closedir(d);
-    return 0;
+    return err;
 }
 
 int posix_stored_name(const char* path, std::string& name) {
@@ -217,6 +228,10 @@ int copy_attribute(host_fd from, host_fd to, const char* name, std::vector<char>
     for (;;) {
         const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
         if (size < 0) return errno;
+        if (size == 0) { // a second call of size 0 would ask for the size again
+            value.clear();
+            break;
+        }
         value.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
         if (got >= 0) {
@@ -256,10 +271,6 @@ int posix_process_user(std::uint32_t& user) {
     return 0;
 }
 
-bool posix_is_terminal(host_fd fd) {
-    return ::isatty(fd) == 1;
-}
-
 void posix_quiet_thread() {
     sigset_t all;
     sigfillset(&all);
@@ -294,7 +305,6 @@ constexpr host_call_table posix_calls = {
     .set_mode = posix_set_mode,
     .copy_attributes = posix_copy_attributes,
     .lock = posix_lock,
-    .is_terminal = posix_is_terminal,
     .process_user = posix_process_user,
     .quiet_thread = posix_quiet_thread,
     .end_process = posix_end_process,

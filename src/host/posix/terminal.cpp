@@ -1,7 +1,7 @@
 // The terminal on a POSIX host: keeps the keyboard from echoing while the
 // run works and in raw mode for the waits, measures the window, reads the
 // keys, and gives the terminal back on every way out, signals included, with
-// the bytes the terminal driver (src/platform/terminal_driver.cpp) left for
+// the bytes the terminal driver (src/platform/terminal.cpp) left for
 // that.
 #include "host/host.h"
 
@@ -263,10 +263,12 @@ bool host_redraw_requested() {
     return drawing && redraw_all;
 }
 
+// Cleared only once seen set: a signal between the two is then taken with the
+// request, never lost.
 bool host_take_redraw_request() {
-    const bool due = redraw_all != 0;
+    if (redraw_all == 0) return false;
     redraw_all = 0;
-    return due;
+    return true;
 }
 
 void host_set_release_bytes(std::string_view bytes) {

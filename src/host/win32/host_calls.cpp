@@ -339,11 +339,6 @@ int win32_lock(host_fd fd, bool wait) {
     }
 }
 
-bool win32_is_terminal(host_fd fd) {
-    DWORD mode = 0;
-    return GetConsoleMode(handle_of(fd), &mode) != 0;
-}
-
 void win32_quiet_thread() {
     // Console events come to a thread of their own, never to this one.
 }
@@ -376,7 +371,6 @@ constexpr host_call_table win32_calls = {
     .set_mode = win32_set_mode,
     .copy_attributes = win32_copy_attributes,
     .lock = win32_lock,
-    .is_terminal = win32_is_terminal,
     .process_user = win32_process_user,
     .quiet_thread = win32_quiet_thread,
     .end_process = win32_end_process,

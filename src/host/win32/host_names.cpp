@@ -297,8 +297,11 @@ int win32_list_directory(const char* dir, void (*each)(const char* name, void* c
     do {
         each(narrow(found.cFileName).c_str(), context);
     } while (FindNextFileW(search, &found));
+    // The search ends with ERROR_NO_MORE_FILES; any other error cut the
+    // listing short, which is a failure, not a short folder.
+    const DWORD ended = GetLastError();
     FindClose(search);
-    return 0;
+    return ended == ERROR_NO_MORE_FILES ? 0 : errno_of(ended);
 }
 
 // The spelling the directory keeps: what the user sees in Explorer, which a

@@ -29,8 +29,9 @@ void fill_descriptor(int fd) {
     const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
     if (opened < 0) return;
     if (opened != fd) {
-        _dup2(opened, fd);
+        const bool moved = _dup2(opened, fd) == 0;
         _close(opened);
+        if (!moved) return; // the standard handle stays as it was
     }
     SetStdHandle(standard_handle_of[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }

@@ -1,14 +1,16 @@
-// The terminal driver on Windows: shows the memory screen on the Windows
-// console in its virtual-terminal mode, so that the renderer POSIX terminals
-// get draws it too; turns the console's key events into the bytes the
+// The terminal on a Windows host: puts the console in its virtual-terminal
+// mode, so that the terminal driver (src/platform/terminal.cpp) draws on it
+// as on a POSIX terminal; keeps the keyboard from echoing while the run works
+// and raw for the waits; turns the console's key events into the bytes the
 // keyboard code decodes (UTF-8 and the VT sequences of the keys without a
 // character); and gives the console back its modes and code page on every
-// way out, Ctrl-C, Ctrl-Break and the window's close button included.
+// way out, Ctrl-C, Ctrl-Break and the window's close button included, with
+// the bytes the driver left for that.
 //
 // A console is told from a file, a pipe or the NUL device by GetConsoleMode:
 // the C runtime's _isatty is true for NUL as well. When the console cannot be
-// put in virtual-terminal mode (an old console host), the run is headless and
-// the final screen is written to it as text.
+// put in virtual-terminal mode (an old console host), the probe says so and
+// the run is headless.
 #include "host/win32/console_keys.h"
 
 #include "host/host.h"
@@ -49,8 +51,11 @@ DWORD saved_output_mode = 0;
 UINT saved_code_page = 0;
 HANDLE wake_event = nullptr; // set by the control handler: a key wait wakes up
 
-// The bytes that give the console back (host_set_release_bytes).
-std::string release_bytes;
+// The bytes that give the console back (host_set_release_bytes), read by the
+// control handler's thread too: a fixed buffer whose size is set last, so that
+// the handler writes either the old bytes, none, or the new ones whole.
+char release_bytes[host_release_bytes_max];
+volatile LONG release_size = 0;
 std::string pending_keys; // key bytes made from events and not yet handed out
 
 HANDLE handle_of(int fd) {
@@ -112,7 +117,7 @@ void restore_console() {
     if (InterlockedExchange(&drawing, 0)) {
         // Attributes reset, the cursor shown below the rows drawn, so that
         // the prompt comes under the final screen.
-        write_text(release_bytes);
+        write_text(std::string_view(release_bytes, static_cast<std::size_t>(release_size)));
         SetConsoleMode(screen_handle(), saved_output_mode);
         if (saved_code_page != 0) SetConsoleOutputCP(saved_code_page);
     }
@@ -408,7 +413,11 @@ bool host_take_redraw_request() {
 }
 
 void host_set_release_bytes(std::string_view bytes) {
-    release_bytes.assign(bytes.data(), bytes.size());
+    const std::size_t n =
+        bytes.size() < host_release_bytes_max ? bytes.size() : host_release_bytes_max;
+    InterlockedExchange(&release_size, 0);
+    std::memcpy(release_bytes, bytes.data(), n);
+    InterlockedExchange(&release_size, static_cast<LONG>(n));
 }
 
 void host_keyboard_raw(bool on) {
