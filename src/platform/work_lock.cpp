@@ -16,6 +16,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,15 @@ bool locks_unsupported(int err) {
 void hold(host_fd fd) {
     lock_fd = fd;
     at_exit_run(file_unlock_work_files, finish_order::first);
+}
+
+// A lock that failed: the run goes on unlocked where the file system has no
+// locks, and stops on any other failure.
+lock_attempt lock_failed(host_fd fd, int err) {
+    (void)host_calls.close(fd);
+    if (locks_unsupported(err)) return lock_attempt::unsupported;
+    report_runtime_error(host_error_number(err, io_context::other, "."), "locking",
+                         "the working directory");
 }
 
 } // namespace
@@ -52,33 +62,26 @@ lock_attempt file_try_lock_work_files() {
         wait_fd = fd;
         return lock_attempt::held_elsewhere;
     }
-    (void)host_calls.close(fd);
-    if (locks_unsupported(err)) return lock_attempt::unsupported;
-    report_runtime_error(host_error_number(err, io_context::other, "."), "locking",
-                         "the working directory");
+    return lock_failed(fd, err);
 }
 
-void file_lock_work_files() {
-    host_fd fd = wait_fd;
-    wait_fd = -1;
-    if (fd < 0 && file_try_lock_work_files() != lock_attempt::held_elsewhere) return;
-    if (fd < 0) {
-        fd = wait_fd;
-        wait_fd = -1;
+lock_attempt file_lock_work_files() {
+    if (wait_fd < 0) {
+        const lock_attempt tried = file_try_lock_work_files();
+        if (tried != lock_attempt::held_elsewhere) return tried;
     }
+    const host_fd fd = std::exchange(wait_fd, -1);
     for (;;) {
         const int err = host_calls.lock(fd, true);
         if (err == 0) {
             hold(fd);
-            return;
+            return lock_attempt::locked;
         }
-        if (err != EINTR) break;
         // The break handler does not restart system calls, so a Ctrl-C ends
         // the wait with EINTR; console_poll takes the break and ends the run.
+        if (err != EINTR) return lock_failed(fd, err);
         console_poll();
     }
-    // The holder's file system stopped locking meanwhile: as unlocked.
-    (void)host_calls.close(fd);
 }
 
 void file_unlock_work_files() {

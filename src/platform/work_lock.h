@@ -17,7 +17,8 @@ enum class lock_attempt : unsigned char {
 lock_attempt file_try_lock_work_files();
 // Takes the lock, waiting while another run holds it; a break request during
 // the wait ends the run (255). After a try that found it held, that try's
-// wait; otherwise a try first (nothing to wait for when it is unsupported).
-void file_lock_work_files();
+// wait; otherwise a try first. Returns locked, or unsupported when the file
+// system turns out to have no locks; any other failure is fatal, as in a try.
+lock_attempt file_lock_work_files();
 // Gives the lock up; nothing when none is held.
 void file_unlock_work_files();

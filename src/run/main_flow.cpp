@@ -47,18 +47,14 @@ void report_open_failure() {
 // folder whose file system cannot lock is worked in unlocked, which the run
 // says once it has ended.
 void lock_work_files() {
-    switch (file_try_lock_work_files()) {
-    case lock_attempt::locked:
-        return;
-    case lock_attempt::held_elsewhere:
+    lock_attempt attempt = file_try_lock_work_files();
+    if (attempt == lock_attempt::held_elsewhere) {
         show_lock_wait();
-        file_lock_work_files();
-        return;
-    case lock_attempt::unsupported:
+        attempt = file_lock_work_files();
+    }
+    if (attempt == lock_attempt::unsupported)
         report_after_run("vorn: the working directory cannot be locked (its file system has no "
                          "locks); runs in it at the same time are not kept apart");
-        return;
-    }
 }
 
 // The reformatted text is for the source's readers only, from its first

@@ -231,6 +231,32 @@ TEST(Swap, AFolderThatCannotLockIsWorkedInAndSaidSo) {
     EXPECT_NE(console_reported_lines().find("cannot be locked"), std::string::npos);
 }
 
+// A lock that fails while the run waits for it is taken as a first try's
+// failure would be: a file system that stopped locking is worked in unlocked
+// and said so; any other failure stops the run before anything is written.
+TEST(Swap, ALockThatFailsWhileWaitedForIsNoLockInSilence) {
+    {
+        scratch_dir dir;
+        dir.write("T.PRG", "x = 1\r\n");
+        fail_host_call(host_call::lock, ".", EWOULDBLOCK);
+        fail_host_call(host_call::lock, ".", ENOLCK);
+        EXPECT_EQ(run_whole({"T"}), 0);
+        EXPECT_TRUE(dir.exists("file.in"));
+        EXPECT_NE(console_reported_lines().find("cannot be locked"), std::string::npos);
+    }
+    {
+        scratch_dir dir;
+        dir.write("T.PRG", "x = 1\r\n");
+        fail_host_call(host_call::lock, ".", EWOULDBLOCK);
+        fail_host_call(host_call::lock, ".", EIO);
+        EXPECT_EQ(run_whole({"T"}), 31); // an I/O error of no read or write
+        EXPECT_EQ(console_reported_lines(),
+                  "Waiting for another run of Vorn in this folder to finish its files...\n"
+                  "Runtime error 031 at locking the working directory.\n");
+        EXPECT_EQ(dir.listing(), "T.PRG");
+    }
+}
+
 // A folder that cannot be opened to lock it stops the run before anything is
 // written.
 TEST(Swap, AFolderThatCannotBeOpenedStopsTheRun) {
