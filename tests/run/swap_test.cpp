@@ -128,6 +128,11 @@ TEST(Swap, ASaveBetweenTheStepsIsPutBack) {
 // reformatted text under its name), the saved version is file.out, the run
 // says so, and file.in, the only name left of the file read, stays.
 TEST(Swap, ASavedVersionThatCannotBePutBackIsFileOut) {
+#ifdef _WIN32
+    // Windows has no exchange: the check before the rename finds the saved
+    // version, and ASaveBetweenTheStepsIsPutBack covers that.
+    GTEST_SKIP() << "Windows has no rename that exchanges two names";
+#endif
     scratch_dir dir;
     dir.write("T.PRG", source);
     after_host_call(host_call::link, "T.PRG", save_a_new_version);
