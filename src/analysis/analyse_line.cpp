@@ -144,9 +144,8 @@ void count(const keyword_rule& rule) {
 
 // True for the structures whose lines are indented (not TEXT).
 bool indenting(stack_tag tag) {
-    for (const keyword_rule& rule : keyword_rules)
-        if (rule.role == keyword_role::opens && rule.tag == tag) return rule.indents;
-    return false;
+    const keyword_rule* opener = opener_of(tag);
+    return opener != nullptr && opener->indents;
 }
 
 // ---- What a keyword does ---------------------------------------------------

@@ -248,11 +248,7 @@ void console_start_headless() {
 
 // No screen at all: the lines reported go to standard error as they come.
 void console_start_silent() {
-    terminal_setup setup = terminal_probe();
-    setup.output = false;
-    setup.keyboard = false;
-    setup.screen_at_waits = false;
-    start_with(setup);
+    console_start_headless();
     con().output = output_kind::silent;
 }
 

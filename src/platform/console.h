@@ -119,13 +119,3 @@ int console_bells();
 // Every line report_line was given since the memory console started, each
 // ended by a line feed.
 std::string console_reported_lines();
-
-// ---- Internal: shared by the screen and the keyboard --------------------------
-
-// Draws the screen on a terminal now (nothing otherwise).
-void draw_now();
-// "^C" and a new line on the screen, then the run ends with 255.
-void take_break();
-// One byte on the screen without the break check or the clock: 13, 10, 8 and
-// 7 act, all else is stored at the cursor.
-void raw_put(unsigned char byte);

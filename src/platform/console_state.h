@@ -82,3 +82,14 @@ inline console_state& con() {
 // A keyboard of that kind, with the given keys to type for a memory keyboard,
 // and nothing read yet.
 void reset_keyboard(keyboard_kind kind, std::string_view keys);
+
+// ---- Shared by the screen and the keyboard (console.cpp) ----------------------
+
+// Draws the screen on a terminal now (nothing otherwise).
+void draw_now();
+// "^C" and a new line on the screen, then the run ends with 255 (not while
+// breaks are held, nor while a break is being taken already).
+void take_break();
+// One byte on the screen without the break check or the clock: 13, 10, 8 and
+// 7 act, all else is stored at the cursor.
+void raw_put(unsigned char byte);

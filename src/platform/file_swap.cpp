@@ -196,17 +196,17 @@ swap_step file_swap(text_file& read, text_file& written, std::string_view keep_n
     const std::string out = written.host_name;
     if (read.state != file_state::closed || written.state != file_state::closed || source.empty() ||
         out.empty()) {
-        set_pending_io_error(5);
+        pending_error = 5;
         return swap_step::keep;
     }
     host_file_info entry;
     if (const int number = keep_source(read, source, keep, entry); number != 0) {
-        set_pending_io_error(number);
+        pending_error = number;
         return number == source_changed_error ? swap_step::changed : swap_step::keep;
     }
     const int replaced = replace_source(read, entry, out, source);
     if (replaced != 0 && replaced != put_back_failed) {
-        set_pending_io_error(replaced);
+        pending_error = replaced;
         // Undone: the second name goes again.
         const int undone = host_calls.unlink(keep.c_str());
         if (undone != 0) return swap_step::undo;
@@ -220,11 +220,11 @@ swap_step file_swap(text_file& read, text_file& written, std::string_view keep_n
     written.name = written.host_name = source;
     const int synced = sync_directories(keep, source);
     if (replaced == put_back_failed) {
-        set_pending_io_error(5);
+        pending_error = 5;
         return swap_step::crossed;
     }
     if (synced != 0) {
-        set_pending_io_error(number_of(synced, source));
+        pending_error = number_of(synced, source);
         return swap_step::sync;
     }
     return swap_step::done;

@@ -2,7 +2,8 @@
 // operations, the list of variables that are open, and what every operation
 // does to open and give up a variable's descriptor and buffer, to write out
 // its buffer and to report a fatal failure. Shared by text_file.cpp (binding,
-// reading, closing) and text_file_write.cpp (creating, writing).
+// reading, deleting, renaming) and text_file_write.cpp (creating, writing,
+// closing).
 #include "platform/open_files.h"
 
 #include "host/host.h"
@@ -22,10 +23,6 @@ void finish_files();
 
 int pending_error = 0;
 std::vector<text_file*> open_files; // every variable that is not closed
-
-void set_pending_io_error(int number) {
-    pending_error = number;
-}
 
 void register_open(text_file& file) {
     if (std::find(open_files.begin(), open_files.end(), &file) == open_files.end())
@@ -62,11 +59,11 @@ void forget_identity(text_file& file) {
     file.host_device = file.host_inode = 0;
 }
 
-// Gives up the descriptor and buffer without writing anything; state closed.
 bool holds_a_standard_descriptor(const text_file& file) {
     return file.fd >= 0 && file.fd <= standard_error;
 }
 
+// Gives up the descriptor and buffer without writing anything; state closed.
 void release(text_file& file) {
     if (file.fd >= 0) {
         (void)stop_flush_behind(file.fd);

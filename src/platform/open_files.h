@@ -10,17 +10,14 @@
 
 // The error number the caught operations leave for last_io_error.
 extern int pending_error;
-// Stores the number as the pending error: for the caught operations of the
-// file layer's other files.
-void set_pending_io_error(int number);
 // Every variable that is not closed.
 extern std::vector<text_file*> open_files;
 
 // The variable is open: the end of the run closes it (finish_files).
 void register_open(text_file& file);
 void unregister(text_file& file);
-// "Runtime error NNN at DOING NAME." with the variable's bound name, and the
-// end of the run (or of the file's work, file_errors.h).
+// "Runtime error NNN at DOING NAME." with the name the variable's file was
+// found under, else its bound name, and the end of the run (or of the file's work, file_errors.h).
 [[noreturn]] void fatal(int number, const char* doing, const text_file& file);
 // The name the variable's file goes by on the host: the one it was found
 // under when it was opened, else its bound name (looked up when case does not

@@ -28,10 +28,11 @@ void hand_over_release_bytes() {
 
 terminal_setup terminal_probe() {
     const host_terminal_facts facts = host_probe_terminal();
-    const char* codeset = facts.codeset.empty() && !facts.locale_name.empty()
-                              ? codeset_of_locale_name(facts.locale_name.c_str())
-                              : facts.codeset.c_str();
-    if (facts.codeset.empty() && facts.locale_name.empty()) codeset = "ANSI_X3.4-1968";
+    // Without a codeset from the host, the locale's name tells (and no name
+    // is the C locale's ASCII).
+    const char* codeset = !facts.codeset.empty()
+                              ? facts.codeset.c_str()
+                              : codeset_of_locale_name(facts.locale_name.c_str());
     return decide_terminal(facts.output, facts.keyboard,
                            facts.term_set ? facts.term.c_str() : nullptr,
                            facts.no_color_set ? facts.no_color.c_str() : nullptr, codeset);

@@ -37,9 +37,6 @@
 #include "platform/file_names.h"
 #include "platform/open_files.h"
 #include "platform/prg_bytes.h"
-#include "platform/write_behind.h"
-
-#include <cerrno>
 
 // ---- Assignment ------------------------------------------------------------------
 

@@ -31,8 +31,6 @@
 #include "platform/work_lock.h"
 
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
-bool sync_failed(int err) {
-    return err != 0 && err != EINVAL && err != EROFS;
-}
-
 // True when a variable holds the file (device and inode) open for reading.
 bool held_for_reading(const host_file_info& info) {
     for (const text_file* other : open_files) {

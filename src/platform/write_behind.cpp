@@ -35,11 +35,6 @@ struct write_behind_state {
 };
 write_behind_state behind;
 
-// Special files (a terminal, /dev/full, a pipe) cannot be synchronised.
-bool sync_failed(int err) {
-    return err != 0 && err != EINVAL && err != EROFS;
-}
-
 // A flush asked for is made even when the worker is told to stop meanwhile,
 // so that file_close sees what it found.
 void write_behind_loop() {

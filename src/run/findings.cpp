@@ -12,27 +12,12 @@
 // marker once the run has ended (the source's after the swap, file.out when
 // the swap did not happen); a check, a diff and the filter name the source.
 #include "run/findings.h"
+#include "run/keywords.h"
 #include "run/run_state.h"
 
 #include <string>
 
 namespace {
-
-const char* keyword_of(stack_tag tag) {
-    switch (tag) {
-    case stack_tag::do_while:
-        return "DO WHILE";
-    case stack_tag::if_:
-        return "IF";
-    case stack_tag::do_case:
-        return "DO CASE";
-    case stack_tag::text:
-        return "TEXT";
-    case stack_tag::none:
-        break;
-    }
-    return "";
-}
 
 std::string at_line(const std::string& name, counter line) {
     return name + ":" + std::to_string(line) + ": ";
@@ -53,7 +38,7 @@ counter innermost_open_level() {
 std::string note_on_first_error(const std::string& name) {
     const auto& s = run_state;
     const std::string keyword = s.first_error_keyword;
-    const std::string block = keyword_of(s.first_error_block);
+    const std::string block = structure_name(s.first_error_block);
     const std::string line = std::to_string(s.first_error_line);
     const bool in_block = s.first_error_block != stack_tag::none && s.first_error_block_line > 0;
     switch (s.first_error) {
@@ -85,7 +70,7 @@ std::string note_at_the_end(const std::string& name) {
         const auto index = static_cast<std::size_t>(level);
         const counter opened = index < s.tag_lines.size() ? s.tag_lines[index] : 0;
         if (opened > 0)
-            return at_line(name, opened) + "note: the " + keyword_of(s.tag_stack[index]) +
+            return at_line(name, opened) + "note: the " + structure_name(s.tag_stack[index]) +
                    " opened here is never closed";
     }
     if (s.first_orphan_line > 0)

@@ -48,7 +48,7 @@ void show_summary_marks() {
         if (rule.role == keyword_role::opens) compare_pair(rule);
         if (rule.role == keyword_role::case_ && s.case_misplaced) {
             const keyword_rule& do_case = partner_of(rule);
-            mark(screen_pos::case_mark_column, rule.row, run_state.*do_case.count,
+            mark(screen_pos::case_mark_column, do_case.row, run_state.*do_case.count,
                  "<- CASE out of structure", s.count_error);
         }
     }

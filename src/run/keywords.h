@@ -60,7 +60,7 @@ inline constexpr std::array<keyword_rule, 10> keyword_rules = {{
     {"DO CASE", "DO", "CASE", nullptr, false, keyword_role::opens, stack_tag::do_case, true,
      &run_state_record::n_do_case, 13, 26, "Total Number of DO CASEs - 0"},
     {"CASE", "CASE", nullptr, "OTHE", false, keyword_role::case_, stack_tag::do_case, false,
-     nullptr, 13, 0, nullptr},
+     nullptr, 0, 0, nullptr},
     {"ENDCASE", "ENDC", nullptr, nullptr, false, keyword_role::closes, stack_tag::do_case, true,
      &run_state_record::n_endcase, 14, 26, "Total Number of ENDCASEs - 0"},
     {"TEXT", "TEXT", nullptr, nullptr, false, keyword_role::opens, stack_tag::text, false,
@@ -92,9 +92,15 @@ constexpr bool every_structure_has_its_pair() {
 }
 static_assert(every_structure_has_its_pair());
 
+// The rule that opens the structure a tag stands for; nullptr for none.
+constexpr const keyword_rule* opener_of(stack_tag tag) {
+    for (const keyword_rule& rule : keyword_rules)
+        if (rule.role == keyword_role::opens && rule.tag == tag) return &rule;
+    return nullptr;
+}
+
 // The name of the structure a tag stands for: its opener's.
 constexpr const char* structure_name(stack_tag tag) {
-    for (const keyword_rule& rule : keyword_rules)
-        if (rule.role == keyword_role::opens && rule.tag == tag) return rule.name;
-    return "";
+    const keyword_rule* opener = opener_of(tag);
+    return opener != nullptr ? opener->name : "";
 }

@@ -1,12 +1,10 @@
 // The main flow of a run: from the command line to the exit code.
 #include "run/main_flow.h"
-#include "analysis/analyse_line.h"
-#include "format/format_line.h"
-#include "input/read_line.h"
 #include "run/command_line.h"
 #include "run/finish_run.h"
 #include "run/many_files.h"
 #include "run/run_state.h"
+#include "run/source_pass.h"
 #include "run/start_up.h"
 
 #include "host/host.h"
@@ -81,13 +79,7 @@ void open_output() {
 void process_source() {
     open_output();
     show_progress_screen();
-    // The test comes before each pair, so even an empty source gives one line:
-    // the one that holds the end-of-input character.
-    while (!run_state.input_ended) {
-        read_line();
-        format_line();
-    }
-    finish_run();
+    read_and_format();
 }
 
 // A run that reaches its end exits with 0, whatever it found; a check tells

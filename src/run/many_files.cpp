@@ -6,12 +6,10 @@
 // key asked for, no lock taken and no file written. A runtime error ends the
 // work on that file only (a file boundary, process.h), and the next goes on.
 #include "run/many_files.h"
-#include "analysis/analyse_line.h"
-#include "format/format_line.h"
 #include "format/unified_diff.h"
-#include "input/read_line.h"
 #include "run/finish_run.h"
 #include "run/run_state.h"
+#include "run/source_pass.h"
 #include "run/start_up.h"
 #include "screens/progress_screen.h"
 
@@ -39,17 +37,6 @@ std::string open_failure(int number) {
     default:
         return "cannot be read (error " + std::to_string(number) + ")";
     }
-}
-
-// No one sees the screen of a check of many files, nor the filter's: it is
-// drawn once, and the stages write their counts and marks over it.
-void read_and_format() {
-    auto& s = run_state;
-    while (!s.input_ended) {
-        read_line();
-        format_line();
-    }
-    finish_run();
 }
 
 void show_what_a_run_changes(const std::string& path) {
@@ -168,6 +155,8 @@ int many_files_status() {
 void run_many_files() {
     auto& s = run_state;
     s.files_done = s.files_discrepant = s.files_changed = s.paths_failed = 0;
+    // No one sees the screen of a check of many files, nor the filter's: it
+    // is drawn once, and the stages write their counts and marks over it.
     show_progress_screen();
     set_file_boundary(true);
     for (const std::string& path : s.paths) work_on_path(path);
