@@ -84,29 +84,19 @@ mkdir -p "$clean/src/forms"
 run_output "$ROOT/examples/CLEAN.PRG" >"$clean/CLEAN.PRG"
 cp "$clean/CLEAN.PRG" "$clean/src/forms/entry.prg"
 
-# ---- What --diff can do in this build ----------------------------------------------
-# Two faults of --diff are known apart from the checks that meet them, so
-# that a failure says which: a file a run leaves as it is must get no diff,
-# and a diff must have its hunks, not only the two header lines.
+# ---- What --diff does to one file ----------------------------------------------------
+# Two faults of --diff are checked apart from the tree checks that meet them,
+# so that a failure says which: a file a run leaves as it is gets no diff,
+# and a diff has its hunks, not only the two header lines.
 sound=$(scratch)
 run_output "$ROOT/examples/CLEAN.PRG" >"$sound/C.PRG"
 cp "$ROOT/examples/TEST.PRG" "$sound/T.PRG"
 (cd "$sound" && vorn --diff C.PRG >C.diff 2>/dev/null)
-diff_unchanged_status=$?
+check "diff: a file a run leaves as it is passes" 0 $?
+check "diff: ... and gets no diff" "" "$(cat "$sound/C.diff")"
 (cd "$sound" && vorn --diff T.PRG >T.diff 2>/dev/null)
-diff_sound=1
-if [ "$diff_unchanged_status" != 0 ]; then
-    diff_sound=0
-    echo "SKIPPED below: vorn --diff exits $diff_unchanged_status on a file that a run leaves as" \
-        "it is, and says that it would change; the checks that a tree kept as Vorn writes it" \
-        "passes vorn --diff are skipped until that is mended"
-fi
-diff_real=1
-if ! grep -q '^@@ ' "$sound/T.diff"; then
-    diff_real=0
-    echo "SKIPPED below: vorn --diff prints no hunks, only the header lines (the stand-in of the" \
-        "diff module); the checks that need a real diff are skipped until it lands"
-fi
+check "diff: a file a run changes fails" 1 $?
+check "diff: ... and gets its hunks" 1 "$(grep -c '^@@ ' "$sound/T.diff")"
 
 # ---- The CI job's commands -----------------------------------------------------------
 ci_check=$(readme_block ci | grep -- '--check')
@@ -119,10 +109,8 @@ ci_status() { (cd "$1" && bash -c "$2" >/dev/null 2>&1) && echo 0 || echo $?; }
 check "CI: the check fails on the faulty tree" 1 "$(ci_status "$faulty" "$ci_check")"
 check "CI: the check passes on the clean tree" 0 "$(ci_status "$clean" "$ci_check")"
 check "CI: the diff fails on the faulty tree" 1 "$(ci_status "$faulty" "$ci_diff")"
-if [ "$diff_sound" = 1 ]; then
-    check "CI: the diff passes on a tree as Vorn writes it" 0 "$(ci_status "$clean" "$ci_diff")"
-fi
-if [ "$diff_real" = 1 ] && command -v patch >/dev/null; then
+check "CI: the diff passes on a tree as Vorn writes it" 0 "$(ci_status "$clean" "$ci_diff")"
+if command -v patch >/dev/null; then
     # The diff applies with patch -p1 and gives every file as a run writes it.
     applied=$(scratch)
     make_faulty_tree "$applied/before"
@@ -136,6 +124,8 @@ if [ "$diff_real" = 1 ] && command -v patch >/dev/null; then
         check_files "CI: after patch -p1, $relative is as a run writes it" \
             "$applied/expected" "$applied/after/$relative"
     done < <(find "$applied/before/src" -type f -print0)
+else
+    echo "patch is not installed: the CI diff is not applied"
 fi
 
 # ---- The problem matchers (VS Code, GitHub) ------------------------------------------
@@ -282,12 +272,8 @@ if command -v pre-commit >/dev/null && command -v git >/dev/null; then
     # (A tab may end the name, as diff writes before a date.)
     check "pre-commit: vorn-diff prints the diff's header" 1 \
         "$(grep -cE -- $'^--- a/src/sub/broken\\.prg(\t.*)?$' "$hook_out")"
-    if [ "$diff_real" = 1 ]; then
-        check "pre-commit: vorn-diff prints the change" 1 "$(grep -c '^+   ENDDO ~ <---- Structure error' "$hook_out")"
-    fi
-    if [ "$diff_sound" = 1 ]; then
-        check "pre-commit: vorn-diff passes a file as Vorn writes it" 0 "$(try_hook vorn-diff src/CLEAN.PRG)"
-    fi
+    check "pre-commit: vorn-diff prints the change" 1 "$(grep -c '^+   ENDDO ~ <---- Structure error' "$hook_out")"
+    check "pre-commit: vorn-diff passes a file as Vorn writes it" 0 "$(try_hook vorn-diff src/CLEAN.PRG)"
 
     # The README's .pre-commit-config.yaml, its repository the scratch one.
     readme_block pre-commit | sed "s|^\( *- repo:\) [^ ]*|\1 $hooks|" >"$project/.pre-commit-config.yaml"
@@ -298,9 +284,7 @@ if command -v pre-commit >/dev/null && command -v git >/dev/null; then
     check "pre-commit: ... in both hooks" 2 "$(grep -c '^- hook id: vorn-\(check\|diff\)$' "$hook_out")"
     rm "$project/src/sub/broken.prg"
     check "pre-commit: the README's config: vorn-check passes the clean project" 0 "$(run_all vorn-check)"
-    if [ "$diff_sound" = 1 ]; then
-        check "pre-commit: the README's config passes the clean project" 0 "$(run_all)"
-    fi
+    check "pre-commit: the README's config passes the clean project" 0 "$(run_all)"
 else
     echo "pre-commit or git is not installed: the pre-commit hooks are not checked"
 fi
