@@ -33,12 +33,13 @@ for entry in "file|A\nB\nC\n|B\nC\n" "pipe|A\nB\nC\n|B\nC\n" \
     what="$kind, $(printf '%q' "$(printf "$lines")")"
     dir=$(programs)
     printf "$lines" >"$dir/.keys"
+    # The run's own status, not that of the cat after it.
     if [ "$kind" = file ]; then
-        (cd "$dir" && { "$VORN" A >A.screen; cat; } <.keys >.after)
+        (cd "$dir" && { "$VORN" A >A.screen; echo $? >.status; cat; } <.keys >.after)
     else
-        (cd "$dir" && printf "$lines" | { "$VORN" A >A.screen; cat; } >.after)
+        (cd "$dir" && printf "$lines" | { "$VORN" A >A.screen; echo $? >.status; cat; } >.after)
     fi
-    check "$what: the run ends normally" 0 $?
+    check "$what: the run ends normally" 0 "$(cat "$dir/.status")"
     processed "$dir" A
     check "$what: A is processed" 0 $?
     check "$what: the reader after the run gets the lines after the first" \

@@ -294,9 +294,15 @@ TEST_P(MarkerPointer, NamesTheFileAndLineOfTheMarker) {
     if (c.file_in_taken) fs::create_directory("file.in");
     EXPECT_EQ(run_whole({c.name}, c.keys), 0);
     const std::string reported = console_reported_lines();
+    if (c.pointer.empty()) {
+        // Nothing to point at: no diagnostic at all, not only none at the end.
+        EXPECT_EQ(reported.find(": error: "), std::string::npos) << reported;
+        EXPECT_EQ(reported.find(": note: "), std::string::npos) << reported;
+        return;
+    }
     ASSERT_GE(reported.size(), c.pointer.size()) << reported;
     EXPECT_EQ(reported.substr(reported.size() - c.pointer.size()), c.pointer) << reported;
-    if (c.pointer.empty() || c.pointer.find("no marker") != std::string::npos) return;
+    if (c.pointer.find("no marker") != std::string::npos) return;
     const std::string file = c.pointer.substr(0, c.pointer.find(':'));
     const std::size_t line = std::stoul(c.pointer.substr(file.size() + 1));
     std::string text = dir.read(file);

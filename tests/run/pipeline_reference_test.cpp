@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -42,55 +42,55 @@ void expect_same_as_model(const std::string& source) {
 // (blank, CR, LF, 26, ';', '~', '<', '*', eighth-bit bytes among them the ones
 // that strip to LF, CR, 26 and blank), the structure marker with and without
 // its blank, and runs of blanks and plain text.
-const std::array<std::string_view, 61> pieces = {"DO WHILE .T.",
-                                                 "DO  CASE",
-                                                 "do while x",
-                                                 "ENDDO",
-                                                 "enddefine",
-                                                 "IF x",
-                                                 "IF(x)",
-                                                 "IF",
-                                                 "ELSE",
-                                                 "ENDIF",
-                                                 "CASE 1",
-                                                 "OTHERWISE",
-                                                 "OTHERS = 1",
-                                                 "ENDCASE",
-                                                 "TEXT",
-                                                 "ENDTEXT",
-                                                 "* ",
-                                                 "*",
-                                                 "&& note",
-                                                 " ",
-                                                 "   ",
-                                                 "        ",
-                                                 "\r\n",
-                                                 "\r\n",
-                                                 "\n",
-                                                 "\r",
-                                                 ";",
-                                                 "~",
-                                                 "~ <",
-                                                 " ~ <",
-                                                 "<",
-                                                 structure_marker,
-                                                 structure_marker.substr(1),
-                                                 "\x1a",
-                                                 "\x8a",
-                                                 "\x8d",
-                                                 "\x9a",
-                                                 "\xa0",
-                                                 "\xc1",
-                                                 "\x7f",
-                                                 "x = 1",
-                                                 "abcdefgh",
-                                                 "? \"a;b\"",
-                                                 "STORE 0 TO n",
-                                                 "\t",
-                                                 "0123456789012345678901234567890123456789"};
+const std::string_view pieces[] = {"DO WHILE .T.",
+                                   "DO  CASE",
+                                   "do while x",
+                                   "ENDDO",
+                                   "enddefine",
+                                   "IF x",
+                                   "IF(x)",
+                                   "IF",
+                                   "ELSE",
+                                   "ENDIF",
+                                   "CASE 1",
+                                   "OTHERWISE",
+                                   "OTHERS = 1",
+                                   "ENDCASE",
+                                   "TEXT",
+                                   "ENDTEXT",
+                                   "* ",
+                                   "*",
+                                   "&& note",
+                                   " ",
+                                   "   ",
+                                   "        ",
+                                   "\r\n",
+                                   "\r\n",
+                                   "\n",
+                                   "\r",
+                                   ";",
+                                   "~",
+                                   "~ <",
+                                   " ~ <",
+                                   "<",
+                                   structure_marker,
+                                   structure_marker.substr(1),
+                                   "\x1a",
+                                   "\x8a",
+                                   "\x8d",
+                                   "\x9a",
+                                   "\xa0",
+                                   "\xc1",
+                                   "\x7f",
+                                   "x = 1",
+                                   "abcdefgh",
+                                   "? \"a;b\"",
+                                   "STORE 0 TO n",
+                                   "\t",
+                                   "0123456789012345678901234567890123456789"};
 
 std::string random_source(std::mt19937& rng, std::size_t piece_count) {
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::string source;
     for (std::size_t k = 0; k < piece_count; ++k) source += pieces[pick(rng)];
     return source;

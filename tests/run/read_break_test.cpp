@@ -17,12 +17,8 @@ namespace {
 // The source's reads, counted by the read that requests the break: the
 // first one, so that more than three buffers are still to come.
 int reads = 0;
-int reads_at_break = 0;
 void break_at_the_first_read() {
-    if (++reads == 1) {
-        reads_at_break = reads;
-        console_request_break();
-    }
+    if (++reads == 1) console_request_break();
 }
 
 TEST(BreakWhileReading, EndsWithinARefillOrTwo) {
@@ -31,11 +27,11 @@ TEST(BreakWhileReading, EndsWithinARefillOrTwo) {
     for (int i = 0; i < 40000; ++i) source += "? y\r\n";
     ASSERT_GT(source.size(), 3 * file_buffer_size);
     dir.write("T.PRG", source);
-    reads = reads_at_break = 0;
+    reads = 0;
     after_host_call(host_call::read, "T.PRG", break_at_the_first_read);
     EXPECT_EQ(run_whole({"T"}), 255);
-    EXPECT_EQ(reads_at_break, 1);
-    EXPECT_LE(reads - reads_at_break, 2) << "reads made after the break";
+    ASSERT_GE(reads, 1) << "the break was never requested";
+    EXPECT_LE(reads - 1, 2) << "reads made after the break";
     EXPECT_EQ(dir.listing(), "T.PRG file.out");
     EXPECT_EQ(dir.read("T.PRG"), source);
     EXPECT_LT(dir.read("file.out").size(), source.size());
