@@ -15,6 +15,18 @@ slow_swap=$tools/vorn_slow_swap
 
 first_line() { head -n 1 "$1"; }
 
+# holds_open PID FILE: the run that timeout PID started has FILE open, so
+# that a save made now comes after the run read the name.
+holds_open() {
+    local run fd target
+    target=$(realpath "$2")
+    run=$(pgrep -P "$1") || return 1
+    for fd in /proc/"$run"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$target" ] && return 0
+    done
+    return 1
+}
+
 # save DIR: an editor's save of T.PRG: a new file renamed over the old one.
 save() {
     printf '%s' "$NEW_VERSION" >"$1/T.new"
@@ -42,7 +54,7 @@ mkfifo "$out/keys"
 (cd "$dir" && exec timeout 20 "$VORN" T <"$out/keys" >"$log" 2>"$err") &
 pid=$!
 exec 3>"$out/keys"
-sleep 0.3
+poll holds_open "$pid" "$dir/T.PRG" || fail "a save during the intro: the run never opened T.PRG"
 save "$dir"
 printf '\n' >&3
 exec 3>&-
@@ -61,7 +73,8 @@ dir=$(scratch)
 cp "$many" "$dir/T.PRG"
 (cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
 pid=$!
-sleep 0.4
+# file.out is made before the first read: the run is reading from here on.
+poll test -e "$dir/file.out" || fail "a save mid-run: the run never made file.out"
 save "$dir"
 wait "$pid"
 rc=$?
@@ -79,7 +92,8 @@ dir=$(scratch)
 cp "$many" "$dir/T.PRG"
 (cd "$dir" && exec timeout 30 "$slow_reads" T </dev/null >"$out/log1" 2>"$out/err1") &
 first=$!
-sleep 0.2
+# The first holds the folder's lock once its file.out is there.
+poll test -e "$dir/file.out" || fail "two runs at once: the first never made file.out"
 (cd "$dir" && exec timeout 30 "$slow_reads" T </dev/null >"$out/log2" 2>"$out/err2") &
 second=$!
 wait "$first"

@@ -367,7 +367,10 @@ if command -v dash >/dev/null; then
     # the terminal's echo of its sequence.
     tmx send-keys -t t a Left b
     wait_for_text "Press any key to continue.a"
-    sleep 0.3
+    # Whatever the Left and the b made of the line, it is there once
+    # something follows the a.
+    past_the_a() { screen | sed -n 16p | grep -q 'continue\.a.'; }
+    poll past_the_a || fail "Ctrl-Z at the intro, continued: nothing after the a"
     check "Ctrl-Z at the intro, continued: the keys go to the wait" \
         "      Press any key to continue.ab" "$(screen | sed -n 16p)"
     tmx send-keys -t t Enter
