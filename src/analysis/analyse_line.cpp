@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -47,8 +48,7 @@ bool starts_with(const char* word) {
 [[gnu::noinline]] void scan_for_tilde() {
     const unsigned char* line = run_state.line_buf.data() + 1;
     const std::size_t n = run_state.line_buf.size() - 1;
-    constexpr unsigned no_bound = 256;
-    const std::size_t stop = find_line_stop<no_bound, marker_tilde, carriage_return>(line, n);
+    const std::size_t stop = find_line_stop<no_stop_from, marker_tilde, carriage_return>(line, n);
     if (stop < n && line[stop] == marker_tilde) {
         run_state.mark_allowed = false;
         run_state.tilde_line = run_state.lines_formatted;
@@ -73,12 +73,6 @@ bool crossed_letters(const char* letters, const char* crossed) {
     return true;
 }
 
-std::size_t length_of(const char* text) {
-    std::size_t n = 0;
-    while (text[n] != '\0') ++n;
-    return n;
-}
-
 // IF needs a blank or a CR after it: IF(x) is no IF, nor is an IF ended by a
 // lone LF.
 [[gnu::always_inline]] inline bool recognised(const keyword_rule& rule) {
@@ -86,7 +80,7 @@ std::size_t length_of(const char* text) {
     if (!starts_with(rule.letters)) return false;
     if (rule.word != nullptr) return word_after_do(rule.word);
     if (rule.blank_after) {
-        const unsigned char after = at(length_of(rule.letters) + 1);
+        const unsigned char after = at(std::strlen(rule.letters) + 1);
         return after == blank || after == carriage_return;
     }
     return true;

@@ -18,6 +18,12 @@
 
 namespace {
 
+// The fast paths' scans stop at every byte from 126 up: the '~', whose rule
+// is the reader's (an old marker), a DEL, which is plain and only takes the
+// one-byte path, and every byte with the eighth bit.
+inline constexpr unsigned scan_stops_from = marker_tilde;
+static_assert(scan_stops_from == 126);
+
 // Positions 1 to 240 become blanks for every line; 0 and 241 are left alone.
 void reset_line_buf() {
     std::memset(run_state.line_buf.data() + 1, blank, line_reset_end);
@@ -99,7 +105,7 @@ bool take_plain_line() {
     const std::size_t limit = std::min(count - lead, s.line_buf.size() - 3);
     const unsigned char* src = bytes + lead;
     bool semicolon = false;
-    const std::size_t n = find_line_stop_noting<marker_tilde, ';'>(src, limit, semicolon);
+    const std::size_t n = find_line_stop_noting<scan_stops_from, ';'>(src, limit, semicolon);
     if (n == limit || src[n] != line_feed) return false;
     store_plain_line(src, n + 1);
     unsigned char* buf = s.line_buf.data();
@@ -186,7 +192,7 @@ bool copy_plain_run(std::size_t& i) {
     const std::size_t room = s.line_buf.size() - 3 - i; // positions i + 1 to size - 3
     const std::size_t limit = std::min(count, room);
     // Stops at every byte that is not plain, and at a DEL (127), which is.
-    const std::size_t n = find_line_stop<marker_tilde>(bytes, limit);
+    const std::size_t n = find_line_stop<scan_stops_from>(bytes, limit);
     const bool line_ended = n < limit && bytes[n] == line_feed;
     const std::size_t taken = line_ended ? n + 1 : n;
     if (taken == 0) return false;

@@ -4,7 +4,7 @@
 // The source is only ever renamed, never rewritten, so whatever fails, its
 // bytes stay under its own name or under file.in.
 #include "run/finish_run.h"
-#include "format/format_line.h"
+#include "format/marker.h"
 #include "platform/keyboard.h"
 #include "run/findings.h"
 #include "run/keywords.h"

@@ -1,4 +1,4 @@
-// The one record every part of Vorn works on, and the operations of a run.
+// The one record every part of Vorn works on.
 //
 // Vorn is plain procedures over this shared record: no operation takes an
 // argument or returns a result; they hand each other what they found through
@@ -58,9 +58,10 @@ inline constexpr std::size_t line_length_max = std::size_t{64} << 20;
 // the record itself holds none, so there is one place to look.
 struct run_state_record {
     // ---- Start-up -> all --------------------------------------------------------
-    // Set before the run starts and never changed by a stage; the main flow
-    // opens the two files, the reader and the formatter use them, finishing
-    // closes and renames them.
+    // Set before a file's pass starts (by start-up, or by the work on many
+    // files for each of them) and changed by no stage; the main flow opens
+    // the two files, the reader and the formatter use them, finishing closes
+    // and renames them.
     text_file filvar_1;    // the source, open for reading from start-up to finishing
     text_file filvar_2;    // file.out, open for writing from its creation to finishing
     std::string file_name; // the source's name as resolved from the argument, at most 14 characters

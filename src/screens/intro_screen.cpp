@@ -4,7 +4,6 @@
 #include "platform/keyboard.h"
 
 #include <array>
-#include <string>
 #include <string_view>
 
 namespace {
