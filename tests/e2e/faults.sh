@@ -16,8 +16,6 @@ check_discrepancy_lines() {
         "$(at 21 14 79)"
 }
 
-# Columns FROM..TO of row R of the screen in $log, trailing blanks removed.
-
 # ---- file.out is a directory -------------------------------------------------
 # Creating file.out is fatal: the run ends before anything is
 # written or renamed.

@@ -103,6 +103,24 @@ at() { columns "$(row "$log" "$1")" "$2" "$3" | sed 's/ *$//'; }
 # The header's File in: and File out: fields of the screen log $log.
 header_fields() { printf '%s|%s' "$(at 7 27 39)" "$(at 7 54 67)"; }
 
+# ---- The README's blocks ------------------------------------------------------------
+# readme_block NAME: the lines of block NAME of the README (between
+# <!-- NAME:begin --> and <!-- NAME:end -->), without its fence lines.
+# check_readme_blocks NAME...: each block is in the README once.
+readme_block() {
+    awk -v begin="<!-- $1:begin -->" -v end="<!-- $1:end -->" '
+        $0 == end { inside = 0 }
+        inside && !/^```/ { print }
+        $0 == begin { inside = 1 }' "$ROOT/README.md"
+}
+check_readme_blocks() {
+    local name
+    for name in "$@"; do
+        check "README has one $name block" "1 1" \
+            "$(grep -cxF "<!-- $name:begin -->" "$ROOT/README.md") $(grep -cxF "<!-- $name:end -->" "$ROOT/README.md")"
+    done
+}
+
 # The system the program under test runs on: posix, or windows for a Windows
 # build run under wine (CTest sets it). What only one system does is tested
 # on that one:
@@ -150,12 +168,12 @@ tmux_start() {
 
 # poll COMMAND...: true as soon as the command succeeds, false after
 # $poll_seconds (60): every wait is bounded, and a loaded machine only makes
-# the test slower.
+# the test slower. It tries every $poll_interval seconds (0.1).
 poll() {
     local end=$((SECONDS + ${poll_seconds:-60}))
     until "$@"; do
         [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.1
+        sleep "${poll_interval:-0.1}"
     done
 }
 wait_for_file() {

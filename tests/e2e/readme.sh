@@ -4,21 +4,7 @@
 # tools/update-readme-screen.sh rewrites the blocks when the output changes.
 source "$(dirname "$0")/lib.sh"
 
-readme=$ROOT/README.md
-
-# The lines of block NAME of the README (between <!-- NAME:begin --> and
-# <!-- NAME:end -->), without its fence lines.
-block() {
-    awk -v begin="<!-- $1:begin -->" -v end="<!-- $1:end -->" '
-        $0 == end { inside = 0 }
-        inside && !/^```/ { print }
-        $0 == begin { inside = 1 }' "$readme"
-}
-
-for name in screen before after; do
-    check "README has one $name block" "1 1" \
-        "$(grep -cxF "<!-- $name:begin -->" "$readme") $(grep -cxF "<!-- $name:end -->" "$readme")"
-done
+check_readme_blocks screen before after
 
 # ---- The screen of the sample run ---------------------------------------------
 dir=$(scratch)
@@ -26,7 +12,7 @@ cp "$ROOT/examples/TEST.PRG" "$dir/"
 (cd "$dir" && "$VORN" TEST </dev/null >screen 2>err)
 check "sample run exits 0" 0 $?
 check "the run prints 25 lines" 25 "$(wc -l <"$dir/screen")"
-block screen >"$dir/readme-screen"
+readme_block screen >"$dir/readme-screen"
 check "the README block is 25 lines" 25 "$(wc -l <"$dir/readme-screen")"
 check_files "the README's screen is the program's" "$dir/readme-screen" "$dir/screen"
 # What the README says about that screen.
@@ -35,7 +21,7 @@ check "the stripped byte is marked" "<----- Bits stripped" "$(columns "$(row "$d
 check "the marker is in the reformatted sample" 1 "$(grep -c '~' "$dir/TEST.PRG")"
 check_files "the original is file.in" "$ROOT/examples/TEST.PRG" "$dir/file.in"
 while IFS= read -r line; do
-    check "the README quotes the run's diagnostic: $line" 1 "$(grep -cxF -- "$line" "$readme")"
+    check "the README quotes the run's diagnostic: $line" 1 "$(grep -cxF -- "$line" "$ROOT/README.md")"
 done <"$dir/err"
 check "the run wrote diagnostics" 3 "$(wc -l <"$dir/err")"
 
@@ -44,14 +30,14 @@ check "the run wrote diagnostics" 3 "$(wc -l <"$dir/err")"
 # blanks at line ends (the last line of a run that leaves a structure open
 # holds only blanks).
 dir=$(scratch)
-block before | sed 's/$/\r/' >"$dir/BEFORE.PRG"
+readme_block before | sed 's/$/\r/' >"$dir/BEFORE.PRG"
 check "the before fragment is not empty" 1 "$([ -s "$dir/BEFORE.PRG" ] && echo 1)"
 (cd "$dir" && "$VORN" BEFORE </dev/null >screen 2>err)
 check "fragment run exits 0" 0 $?
 tr -d '\r\032' <"$dir/BEFORE.PRG" | sed 's/ *$//' |
     awk '{ line[NR] = $0 } $0 != "" { last = NR } END { for (i = 1; i <= last; i++) print line[i] }' \
         >"$dir/after"
-block after >"$dir/readme-after"
+readme_block after >"$dir/readme-after"
 check_files "the README's after block is the program's output" "$dir/readme-after" "$dir/after"
 check "the README's claim: ENDIFs row marked" "<----- Error" "$(columns "$(row "$dir/screen" 12)" 56 67)"
 

@@ -106,13 +106,7 @@ make_source() {
 
 progress_screen_up() { screen_has "Total Number of ENDIFs - "; }
 # Quick polls: the run lasts a fraction of a second on a fast machine.
-poll_quickly() {
-    local end=$((SECONDS + ${poll_seconds:-60}))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.01
-    done
-}
+poll_quickly() { poll_interval=0.01 poll "$@"; }
 vorn_stopped() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = T ]; }
 
 # start_long_run NAME: runs vorn in the pane on a large regular source

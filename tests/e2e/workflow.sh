@@ -9,20 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 posix_only "the recipes run POSIX tools (vim, pre-commit, python3, patch) on the program"
 
-readme=$ROOT/README.md
-
-# The lines of block NAME of the README, without its fence lines.
-readme_block() {
-    awk -v begin="<!-- $1:begin -->" -v end="<!-- $1:end -->" '
-        $0 == end { inside = 0 }
-        inside && !/^```/ { print }
-        $0 == begin { inside = 1 }' "$readme"
-}
-
-for name in ci gh-matcher pre-commit vim emacs vscode; do
-    check "README has one $name block" "1 1" \
-        "$(grep -cxF "<!-- $name:begin -->" "$readme") $(grep -cxF "<!-- $name:end -->" "$readme")"
-done
+check_readme_blocks ci gh-matcher pre-commit vim emacs vscode
 
 # `vorn` on PATH, as the recipes call it.
 bin=$(scratch)
