@@ -12,9 +12,7 @@ check_source() {
     local dir
     dir=$(scratch)
     printf '%s' "$1" >"$dir/T.PRG"
-    (cd "$dir" && timeout 20 "$VORN" --check T </dev/null >/dev/null 2>"$dir/err")
-    rc=$?
-    err=$dir/err
+    run "$dir" --check T
 }
 check_source $'ENDIF\r\nIF x\r\ny\r\n'
 check "a stray ENDIF before an unclosed IF: not reported" "0|" "$rc|$(cat "$err")"

@@ -13,14 +13,8 @@ tree_state() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 # check_many DIR ARGS...: vorn --check ARGS in DIR; sets rc, $out (standard
 # output) and $err (standard error).
 check_many() {
-    local dir=$1
-    shift
-    local logs
-    logs=$(scratch)
-    out=$logs/out
-    err=$logs/err
-    (cd "$dir" && timeout 60 "$VORN" --check "$@" </dev/null >"$out" 2>"$err")
-    rc=$?
+    run "$1" --check "${@:2}"
+    out=$log
 }
 
 # ---- A tree -------------------------------------------------------------------------------
