@@ -310,11 +310,32 @@ void append_hunks(std::string& out, const text_pair& texts, const std::vector<ch
     }
 }
 
+// The path as the headers give it: without "." parts and empty ones, so that
+// "./TEST.PRG" (what `vorn --diff .` finds) is "TEST.PRG". git apply refuses
+// a path with such parts, and patch -p1 finds the same file either way.
+std::string header_path(std::string_view path) {
+    std::string out;
+    if (path.starts_with('/')) out += '/';
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() && out.back() != '/') out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 // The two header lines. patch takes a name up to its first blank unless a
 // tab ends it (diff writes a tab and the time there), so a name with a blank
 // ("MY FILE.PRG") gets a tab after it; git apply reads both forms.
-void append_headers(std::string& out, std::string_view path) {
-    const std::string_view end = path.find(' ') == std::string_view::npos ? "\n" : "\t\n";
+void append_headers(std::string& out, std::string_view given) {
+    const std::string path = header_path(given);
+    const std::string_view end = path.find(' ') == std::string::npos ? "\n" : "\t\n";
     out += "--- a/";
     out += path;
     out += end;

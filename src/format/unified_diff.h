@@ -12,5 +12,6 @@
 // above 127) is part of the line. A last line without LF is followed by
 // "\ No newline at end of file", so that `patch -p1` and `git apply` turn
 // `before` into `after` byte for byte. A PATH with a blank has a tab after
-// it in both headers, for patch.
+// it in both headers, for patch; its "." parts and empty ones are left out
+// ("./TEST.PRG" is "a/TEST.PRG").
 std::string unified_diff(std::string_view before, std::string_view after, std::string_view path);

@@ -97,23 +97,34 @@ check "CI: the check fails on the faulty tree" 1 "$(ci_status "$faulty" "$ci_che
 check "CI: the check passes on the clean tree" 0 "$(ci_status "$clean" "$ci_check")"
 check "CI: the diff fails on the faulty tree" 1 "$(ci_status "$faulty" "$ci_diff")"
 check "CI: the diff passes on a tree as Vorn writes it" 0 "$(ci_status "$clean" "$ci_diff")"
-if command -v patch >/dev/null; then
-    # The diff applies with patch -p1 and gives every file as a run writes it.
+# check_applied COMMAND: the README's CI diff, made in a copy of the faulty
+# tree and applied there by COMMAND, gives every file as a run writes it.
+check_applied() {
+    local applied file relative
     applied=$(scratch)
     make_faulty_tree "$applied/before"
     (cd "$applied/before" && bash -c "$ci_diff" >/dev/null 2>&1)
     cp -r "$applied/before" "$applied/after"
-    (cd "$applied/after" && patch -p1 -s <vorn.diff) >/dev/null 2>&1
-    check "CI: patch -p1 applies vorn.diff" 0 $?
+    (cd "$applied/after" && $1 <vorn.diff) >/dev/null 2>&1
+    check "CI: $1 applies vorn.diff" 0 $?
     while IFS= read -r -d '' file; do
         relative=${file#"$applied/before/"}
         run_output "$file" >"$applied/expected"
-        check_files "CI: after patch -p1, $relative is as a run writes it" \
+        check_files "CI: after $1, $relative is as a run writes it" \
             "$applied/expected" "$applied/after/$relative"
     done < <(find "$applied/before/src" -type f -print0)
-else
-    echo "patch is not installed: the CI diff is not applied"
-fi
+}
+# A diff of "." finds ./src/...; git apply refuses a path with a "." part.
+check "CI: the diff's headers name the files without ./" 0 \
+    "$(cd "$faulty" && bash -c "$ci_diff" >/dev/null 2>&1; grep -c '^--- a/\./' vorn.diff)"
+for applier in "patch|patch -p1 -s" "git|git apply"; do
+    tool=${applier%%|*}
+    if command -v "$tool" >/dev/null; then
+        check_applied "${applier#*|}"
+    else
+        echo "$tool is not installed: the CI diff is not applied with it"
+    fi
+done
 
 # ---- The problem matchers (VS Code, GitHub) ------------------------------------------
 # matcher_results JSON_FILE PATTERN_PATH: the matcher's regular expression

@@ -259,6 +259,31 @@ TEST(unified_diff, ends_a_name_with_a_blank_with_a_tab) {
     }
 }
 
+// git apply refuses a path with a "." part or an empty one, which a walk of
+// "." or a path typed as "./X.PRG" gives; the headers leave them out.
+TEST(unified_diff, names_the_path_without_its_dot_parts) {
+    const std::string before = "A = 1\r\n";
+    const std::string after = "A = 1\r\n\x1a\x1a";
+    const struct {
+        const char* given;
+        const char* named;
+    } paths[] = {{"./T.PRG", "T.PRG"},
+                 {"././PRG/./T.PRG", "PRG/T.PRG"},
+                 {"PRG//T.PRG", "PRG/T.PRG"},
+                 {"../T.PRG", "../T.PRG"},
+                 {"/abs/T.PRG", "/abs/T.PRG"}};
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.given);
+        const std::string diff = unified_diff(before, after, p.given);
+        EXPECT_EQ(diff.rfind("--- a/"s + p.named + "\n+++ b/" + p.named + "\n@@ ", 0), 0u) << diff;
+    }
+    if (have_tool("git")) {
+        EXPECT_EQ(applied(tool::git_apply, "PRG/T.PRG", before,
+                          unified_diff(before, after, "./PRG/./T.PRG")),
+                  after);
+    }
+}
+
 struct exact_case {
     std::string before;
     std::string after;
