@@ -35,6 +35,7 @@ struct folder_entries {
     const std::string* folder = nullptr;
     std::string keys;
     std::vector<std::uint32_t> starts;
+    int failure = 0; // the first entry that could not be looked at, as an errno
 };
 
 bool has_prg_extension(std::string_view name) {
@@ -49,14 +50,20 @@ std::string joined(const std::string& folder, std::string_view name) {
 }
 
 // Keeps an entry the walk takes: a folder to walk (not through a link), or a
-// PRG file (a link to a regular file included).
+// PRG file (a link to a regular file included). An entry that cannot be
+// looked at (a folder that may be listed but not searched, a path too long
+// for the host) might be either, so it makes its folder unreadable; one that
+// went away since the listing is passed over.
 void add_entry(const char* name, void* context) {
     auto& e = *static_cast<folder_entries*>(context);
     const std::string_view n = name;
     if (n == "." || n == "..") return;
     const std::string path = joined(*e.folder, n);
     host_file_info info;
-    if (host_calls.lstat(path.c_str(), info) != 0) return;
+    if (const int err = host_calls.lstat(path.c_str(), info); err != 0) {
+        if (err != ENOENT && e.failure == 0) e.failure = err;
+        return;
+    }
     const bool folder = info.kind == host_file_kind::directory;
     if (folder) {
         if (n[0] == '.') return; // hidden folders, .git among them
@@ -75,8 +82,9 @@ void add_entry(const char* name, void* context) {
 // be listed.
 bool list_folder(const tree_walk& w, const std::string& folder, folder_entries& e) {
     e.folder = &folder; // for add_entry, while the folder is listed
-    const int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_entry, &e);
+    int err = host_calls.list_directory(dir_for_open(folder).c_str(), add_entry, &e);
     e.folder = nullptr;
+    if (err == 0) err = e.failure;
     if (err != 0) {
         w.unreadable(folder, host_error_number(err, io_context::read, folder), w.context);
         return false;

@@ -21,6 +21,7 @@ using file_unreadable = void (*)(const std::string& path, int error_number, void
 // ".prg" in any letter case, in the byte order of their paths (the folder's
 // path joined to theirs); folders whose names begin with '.' are skipped, and
 // links to folders are not followed (a link to a regular file is taken). A
-// folder that cannot be listed goes to unreadable, and the walk goes on.
+// folder that cannot be listed, or one with an entry that cannot be looked
+// at, goes to unreadable, and the walk goes on.
 void file_walk_prg(const std::string& folder, file_found found, file_unreadable unreadable,
                    void* context);

@@ -77,12 +77,15 @@ sub/broken.prg:2: note: the IF opened here is still open
 
 if [ "$VORN_E2E_HOST" = posix ] && can_be_nobody; then
     locked=$(scratch)
-    mkdir "$locked/closed"
+    mkdir "$locked/closed" "$locked/listed"
     printf '%s' "$CLEAN" >"$locked/OPEN.PRG"
     printf '%s' "$CLEAN" >"$locked/closed/IN.PRG"
+    printf '%s' "$BROKEN" >"$locked/listed/IN.PRG"
     printf '%s' "$CLEAN" >"$locked/SECRET.PRG"
     chmod 755 "$locked"
+    # listed: its names may be read, but not looked at.
     chmod 000 "$locked/closed" "$locked/SECRET.PRG"
+    chmod 644 "$locked/listed"
     logs=$(scratch)
     chmod 777 "$logs"
     (cd "$locked" && as_nobody timeout 60 "$VORN" --check . </dev/null >"$logs/out" 2>"$logs/err")
@@ -90,6 +93,7 @@ if [ "$VORN_E2E_HOST" = posix ] && can_be_nobody; then
     check "unreadable paths as a user: each named" \
         "vorn: ./SECRET.PRG: cannot be read (error 005, access denied, or no regular file)
 vorn: ./closed: cannot be read (error 005, access denied, or no regular file)
+vorn: ./listed: cannot be read (error 005, access denied, or no regular file)
 0 of 1 file has discrepancies" "$(cat "$logs/err")"
 else
     echo "note: not root or no setpriv; the unreadable paths are not checked as another user"
