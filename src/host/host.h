@@ -44,6 +44,11 @@ struct host_file_info {
     std::uint32_t mode = 0;  // permission bits, 07777 at most
     std::uint32_t owner = 0; // user and group numbers
     std::uint32_t group = 0;
+    // With the identity, what tells a file written to in place (an editor
+    // that saves into the same file) from one left alone: its size and the
+    // time its contents last changed, in the host's own units.
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
 };
 
 // set_owner with this for the owner changes only the group.

@@ -34,12 +34,10 @@ namespace {
 //
 // The source's entry is what its name is: the file the run read, or a
 // symbolic link that leads to it (the swap then moves the link to file.in,
-// as a rename would, and the file it leads to stays as it is).
-
-bool same_identity(const host_file_info& info, const text_file& file) {
-    return file.identity_known && info.kind == host_file_kind::regular &&
-           info.device == file.host_device && info.inode == file.host_inode;
-}
+// as a rename would, and the file it leads to stays as it is). The file read
+// must also be as it was when the run opened it: one written to in place
+// meanwhile (an editor that saves into the same file) holds what the run did
+// not read, or read only in part.
 
 bool same_entry(const host_file_info& a, const host_file_info& b) {
     return a.device == b.device && a.inode == b.inode;
@@ -49,10 +47,10 @@ bool same_entry(const host_file_info& a, const host_file_info& b) {
 // variable's host file.
 bool source_entry(const std::string& name, const text_file& file, host_file_info& entry) {
     if (host_calls.lstat(name.c_str(), entry) != 0) return false;
-    if (same_identity(entry, file)) return true;
+    if (unchanged_since_opened(entry, file)) return true;
     host_file_info target;
     return entry.kind == host_file_kind::link && host_calls.stat(name.c_str(), target) == 0 &&
-           same_identity(target, file);
+           unchanged_since_opened(target, file);
 }
 
 // True when the name (not following a link) is that entry.
@@ -114,7 +112,7 @@ int copy_source(const text_file& read, const std::string& source, const std::str
         return number_of(err, source);
     host_file_info info;
     int number = 0;
-    if (host_calls.fstat(fd, info) != 0 || !same_identity(info, read)) {
+    if (host_calls.fstat(fd, info) != 0 || !unchanged_since_opened(info, read)) {
         number = source_changed_error;
     } else if (host_calls.make_blocking(fd) != 0) {
         number = 5;

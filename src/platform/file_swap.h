@@ -6,13 +6,16 @@
 
 #include <string_view>
 
-// The caught failure of a swap whose source's name no longer leads to the
-// file the run read (file_swap).
+// The caught failure of a swap (file_swap), or of a second reading
+// (file_read_again), whose source's name no longer leads to the file the run
+// read, or leads to it written to since.
 inline constexpr int source_changed_error = 254;
 
 // True when the name the variable found its file under still leads to that
 // very file (the same device and inode), and not to one that took the name
-// since (an editor that saves by writing a new file and renaming it).
+// since (an editor that saves by writing a new file and renaming it), and
+// that file has the size and the time of change it had when it was opened
+// (not an editor's save into the same file).
 bool file_still_named(const text_file& read);
 
 // The step of file_swap that failed.

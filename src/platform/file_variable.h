@@ -34,8 +34,11 @@ struct text_file {
     std::string* capture = nullptr;
     // The host file (device and inode) the variable opened or created last:
     // kept after closing and renaming, forgotten by file_assign and
-    // file_delete.
+    // file_delete. With it, the file's size and the time its contents last
+    // changed when it was opened.
     bool identity_known = false;
     unsigned long long host_device = 0;
     unsigned long long host_inode = 0;
+    unsigned long long host_size = 0;
+    long long host_modified = 0;
 };

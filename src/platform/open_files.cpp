@@ -52,11 +52,20 @@ void remember_identity(text_file& file, const host_file_info& info) {
     file.identity_known = true;
     file.host_device = info.device;
     file.host_inode = info.inode;
+    file.host_size = info.size;
+    file.host_modified = info.modified;
+}
+
+bool unchanged_since_opened(const host_file_info& info, const text_file& file) {
+    return file.identity_known && info.kind == host_file_kind::regular &&
+           info.device == file.host_device && info.inode == file.host_inode &&
+           info.size == file.host_size && info.modified == file.host_modified;
 }
 
 void forget_identity(text_file& file) {
     file.identity_known = false;
-    file.host_device = file.host_inode = 0;
+    file.host_device = file.host_inode = file.host_size = 0;
+    file.host_modified = 0;
 }
 
 bool holds_a_standard_descriptor(const text_file& file) {

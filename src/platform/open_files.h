@@ -25,6 +25,9 @@ void unregister(text_file& file);
 std::string host_path(const text_file& file);
 void remember_identity(text_file& file, const host_file_info& info);
 void forget_identity(text_file& file);
+// True when info is of the regular file the variable opened, with the size
+// and the time of change it had then: the same file, not written to since.
+bool unchanged_since_opened(const host_file_info& info, const text_file& file);
 // True for the filter's standard input and output: the process's own, which
 // closing the variable leaves open.
 bool holds_a_standard_descriptor(const text_file& file);

@@ -135,12 +135,16 @@ void file_read_failed(const text_file& file, int error_number) {
     fatal(error_number, "reading", file);
 }
 
-int file_read_whole(std::string_view path, std::string& bytes) {
+int file_read_again(const text_file& file, std::string& bytes) {
     bytes.clear();
-    const std::string name(path);
+    const std::string name = file.host_name;
     host_fd fd = -1;
     host_file_info info;
     if (const int number = open_regular(name, fd, info); number != 0) return number;
+    if (!unchanged_since_opened(info, file)) {
+        (void)host_calls.close(fd);
+        return source_changed_error;
+    }
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[file_buffer_size]);
     int number = 0;
     for (;;) {
@@ -152,6 +156,9 @@ int file_read_whole(std::string_view path, std::string& bytes) {
         if (got == 0) break;
         bytes.append(reinterpret_cast<const char*>(buffer.get()), got);
     }
+    // Written to while it was read again: the bytes may be of neither version.
+    if (number == 0 && (host_calls.fstat(fd, info) != 0 || !unchanged_since_opened(info, file)))
+        number = source_changed_error;
     (void)host_calls.close(fd);
     return number;
 }

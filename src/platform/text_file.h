@@ -54,9 +54,12 @@ void file_open_read(text_file& file); // caught
 // Opens standard input for reading, whatever it is (a pipe, a file, a
 // terminal): the filter's source. Never fails; a read that fails is fatal.
 void file_open_standard_input(text_file& file);
-// The whole of the regular file at path, every byte (a diff shows the file as
-// it is): 0, or the error number of the open or the read that failed.
-int file_read_whole(std::string_view path, std::string& bytes);
+// The whole of the regular file the variable read, every byte (a diff shows
+// the file as it is), read anew under the name it was found under: 0, the
+// error number of the open or the read that failed, or source_changed_error
+// when the name leads to another file by now, or to that one written to
+// since the variable opened it, so that the bytes are not those it read.
+int file_read_again(const text_file& file, std::string& bytes);
 void file_delete(text_file& file);                            // fatal
 void file_rename(text_file& file, std::string_view new_name); // caught
 int last_io_error();

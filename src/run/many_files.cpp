@@ -34,6 +34,8 @@ std::string open_failure(int number) {
         return "cannot be read (error 004, too many open files)";
     case 5:
         return "cannot be read (error 005, access denied, or no regular file)";
+    case source_changed_error:
+        return "changed while it was read";
     default:
         return "cannot be read (error " + std::to_string(number) + ")";
     }
@@ -41,7 +43,7 @@ std::string open_failure(int number) {
 
 void show_what_a_run_changes(const std::string& path) {
     std::string source;
-    if (const int number = file_read_whole(path, source); number != 0) {
+    if (const int number = file_read_again(run_state.filvar_1, source); number != 0) {
         report_path_failure(path, open_failure(number));
         return;
     }

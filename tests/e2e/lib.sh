@@ -176,6 +176,18 @@ poll() {
         sleep "${poll_interval:-0.1}"
     done
 }
+# holds_open PID FILE: the program that PID (timeout, say) started, or PID
+# itself, has FILE open (Linux's /proc): the run has opened its source.
+holds_open() {
+    local run fd target
+    target=$(realpath "$2")
+    for run in $(pgrep -P "$1") "$1"; do
+        for fd in /proc/"$run"/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = "$target" ] && return 0
+        done
+    done
+    return 1
+}
 wait_for_file() {
     poll test -s "$1" && return 0
     fail "timed out waiting for $1"

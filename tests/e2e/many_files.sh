@@ -198,6 +198,24 @@ for entry in "${cases[@]}"; do
     check "--diff of $what: a diff when it would change" "$status" "$(grep -c '^--- a/P.PRG' "$one.diff")"
 done
 
+# A diff shows the bytes the pass formatted: a file written to in place
+# between the pass and the diff's reading (reads slowed down to 200 ms each)
+# is named, with status 2, and no diff of it is printed.
+if on_posix "the run's open files are found through /proc"; then
+    slow_reads=$(dirname "$VORN")/tests/vorn_slow_reads
+    saved=$(scratch)
+    for i in $(seq 1 20000); do printf 'IF x\r\ny\r\nENDIF\r\n'; done >"$saved/T.PRG"
+    (cd "$saved" && exec timeout 60 "$slow_reads" --diff T.PRG </dev/null >"$saved.diff" 2>"$saved.err") &
+    pid=$!
+    poll holds_open "$pid" "$saved/T.PRG" || fail "--diff of a file saved meanwhile: never opened"
+    printf 'IF x\r\n   y\r\nENDIF\r\n' >"$saved/T.PRG"
+    wait "$pid"
+    check "--diff of a file saved meanwhile: exit status 2" 2 "$?"
+    check "--diff of a file saved meanwhile: named" "vorn: T.PRG: changed while it was read" \
+        "$(head -n 1 "$saved.err")"
+    check "--diff of a file saved meanwhile: no diff" "" "$(cat "$saved.diff")"
+fi
+
 # ---- The filter ------------------------------------------------------------------------------
 # What a run writes in the source's place, and nothing else: no screen, no
 # file in the working directory.

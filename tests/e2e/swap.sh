@@ -15,18 +15,6 @@ slow_swap=$tools/vorn_slow_swap
 
 first_line() { head -n 1 "$1"; }
 
-# holds_open PID FILE: the run that timeout PID started has FILE open, so
-# that a save made now comes after the run read the name.
-holds_open() {
-    local run fd target
-    target=$(realpath "$2")
-    run=$(pgrep -P "$1") || return 1
-    for fd in /proc/"$run"/fd/*; do
-        [ "$(readlink "$fd" 2>/dev/null)" = "$target" ] && return 0
-    done
-    return 1
-}
-
 # save DIR: an editor's save of T.PRG: a new file renamed over the old one.
 save() {
     printf '%s' "$NEW_VERSION" >"$1/T.new"
@@ -84,6 +72,22 @@ check "a save mid-run: no file.in" none "$(bytes "$dir/file.in")"
 check "a save mid-run: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
 check "a save mid-run: file.out is the old version reformatted" 1 \
     "$(grep -c 'Structure error' "$dir/file.out")"
+
+# ---- An editor's save into the same file while the run reads ---------------------
+# No new file takes the name: the file read is written to in place, and its
+# size and time of change tell it.
+dir=$(scratch)
+cp "$many" "$dir/T.PRG"
+(cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
+pid=$!
+poll test -e "$dir/file.out" || fail "a save in place: the run never made file.out"
+printf '%s' "$NEW_VERSION" >"$dir/T.PRG"
+wait "$pid"
+rc=$?
+check "a save in place: exit status 0" 0 "$rc"
+check "a save in place: the new version keeps the name" "$(text_bytes "$NEW_VERSION")" "$(bytes "$dir/T.PRG")"
+check "a save in place: no file.in" none "$(bytes "$dir/file.in")"
+check "a save in place: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
 
 # ---- Two runs on one program at once ----------------------------------------------------
 # The second waits for the first's lock, says so, and then finds the first's

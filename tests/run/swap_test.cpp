@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +110,47 @@ TEST(Swap, AnEditorsSaveDuringTheRunIsNotPushedAside) {
     EXPECT_EQ(reported.substr(0, reported.find('\n')), "Not swapped: T.PRG changed during the run");
     EXPECT_EQ(screen_text(27, 7, 13), "");
     EXPECT_EQ(screen_text(54, 7, 14), "");
+}
+
+// An editor that saves into the same file (no new file renamed over it)
+// leaves the name leading to the file read, but not to what was read: its
+// size or its time of change tells. The save comes after the first read, so
+// the run read the old version, and then perhaps part of the new one.
+void save_in_place() {
+    std::FILE* f = std::fopen("T.PRG", "wb");
+    std::fputs("the user's new version\r\n", f);
+    std::fclose(f);
+}
+void save_in_place_the_same_size() {
+    const auto before = fs::last_write_time("T.PRG");
+    std::FILE* f = std::fopen("T.PRG", "wb");
+    std::fputs("IF z\r\nw\r\n", f);
+    std::fclose(f);
+    fs::last_write_time("T.PRG", before + std::chrono::seconds(1));
+}
+
+TEST(Swap, AnEditorsSaveIntoTheSameFileIsNotSwappedOver) {
+    const struct {
+        const char* what;
+        void (*save)();
+        std::string saved;
+    } saves[] = {{"a new size", save_in_place, "the user's new version\r\n"},
+                 {"the same size", save_in_place_the_same_size, "IF z\r\nw\r\n"}};
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        dir.write("T.PRG", source);
+        after_host_call(host_call::read, "T.PRG", c.save);
+        EXPECT_EQ(run_whole({"T"}), 0);
+        EXPECT_EQ(dir.read("T.PRG"), c.saved);
+        EXPECT_FALSE(dir.exists("file.in"));
+        EXPECT_TRUE(dir.exists("file.out"));
+        const std::string reported = console_reported_lines();
+        EXPECT_EQ(reported.substr(0, reported.find('\n')),
+                  "Not swapped: T.PRG changed during the run");
+        EXPECT_EQ(screen_text(27, 7, 13), "");
+        EXPECT_EQ(screen_text(54, 7, 14), "");
+    }
 }
 
 // The same save between the two steps of the swap: the exchange finds the

@@ -132,6 +132,10 @@ int info_of_handle(HANDLE handle, host_file_info& info) {
     info.device = facts.dwVolumeSerialNumber;
     info.inode = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
     info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    info.size = (std::uint64_t{facts.nFileSizeHigh} << 32) | facts.nFileSizeLow;
+    info.modified =
+        static_cast<std::int64_t>((std::uint64_t{facts.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  facts.ftLastWriteTime.dwLowDateTime); // 100 ns units
     return 0;
 }
 
