@@ -34,7 +34,8 @@ namespace {
 //
 // The source's entry is what its name is: the file the run read, or a
 // symbolic link that leads to it (the swap then moves the link to file.in,
-// as a rename would, and the file it leads to stays as it is). The file read
+// as a rename would, and the file it leads to stays as it is; from another
+// folder, file.in is a copy of that file instead). The file read
 // must also be as it was when the run opened it: one written to in place
 // meanwhile (an editor that saves into the same file) holds what the run did
 // not read, or read only in part.
@@ -136,6 +137,11 @@ int keep_source(const text_file& read, const std::string& source, const std::str
                 host_file_info& entry) {
     if (!source_entry(source, read, entry)) return source_changed_error;
     if (name_may_not_be_replaced(source)) return 5;
+    // A symbolic link in another folder than keep's would lead elsewhere from
+    // there (its target may be relative to its own folder): keep gets the
+    // file it leads to, copied.
+    if (entry.kind == host_file_kind::link && dir_part(source) != dir_part(keep))
+        return copy_source(read, source, keep);
     const int err = host_calls.link(source.c_str(), keep.c_str());
     if (err == 0) {
         if (names_entry(keep, entry)) return 0;

@@ -124,6 +124,22 @@ if on_posix "a link is what the host makes of it: wine shows a Unix link as the 
     check "link source: L.PRG is a file now" yes "$([ -f "$dir/L.PRG" ] && [ ! -L "$dir/L.PRG" ] && echo yes)"
     check "link source: result" "No discrepancies found." "$(at 21 21 79)"
 
+    # A link in another folder than the working directory would lead
+    # elsewhere as file.in (its target is relative to its own folder):
+    # file.in is a copy of the file it leads to.
+    dir=$(scratch)
+    mkdir "$dir/sub"
+    printf '%s' "$SOURCE" >"$dir/sub/T0.PRG"
+    ln -s T0.PRG "$dir/sub/T.PRG"
+    printf 'another program\r\n' >"$dir/T0.PRG"
+    run "$dir" sub/T
+    check "link source in a folder: exit code 0" 0 "$rc"
+    check "link source in a folder: the linked file untouched" "$(text_bytes "$SOURCE")" "$(bytes "$dir/sub/T0.PRG")"
+    check "link source in a folder: file.in holds the source" "no|$(text_bytes "$SOURCE")" \
+        "$([ -L "$dir/file.in" ] && echo yes || echo no)|$(bytes "$dir/file.in")"
+    check "link source in a folder: the reformatted text under the link's name" \
+        "$(text_bytes "$REFORMATTED")" "$(bytes "$dir/sub/T.PRG")"
+
     # A dangling link cannot be opened: the ordinary failure path.
     dir=$(scratch)
     ln -s nowhere.prg "$dir/N.PRG"
