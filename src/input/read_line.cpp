@@ -219,9 +219,9 @@ std::size_t read_characters(std::size_t start, bool& tilde_read) {
 //
 // Vorn writes its structure marker right in front of a line's first CR, LF or
 // end-of-input character. The marker that finishing writes at the very end of
-// file.out stands there too once the file is read again: in front of the 26
-// of its last line, after indentation blanks that the reader drops. An old marker
-// is taken out exactly there and nowhere else, so that a run on Vorn's own
+// file.out stands in front of the 26 of its last line once the file is read
+// again, after indentation blanks that the reader drops. An old marker is
+// taken out exactly there and nowhere else, so that a run on Vorn's own
 // output gives that output again; a '~' anywhere else is the program's own
 // and stays (and withdraws the marker, see analyse_line).
 
@@ -253,9 +253,17 @@ std::size_t old_marker_before(std::size_t stop) {
 // Takes an old marker out of the line: what follows it, up to and including
 // the line's end character, moves up by the marker's length. Positions behind
 // the new end keep what they held. Returns the new position of the end.
+//
+// The marker finishing wrote after the last line's text stands in front of
+// the 26 even when a lone CR comes before it in that line (a lone CR ends no
+// line), so the 26 that ends the input is looked at as well.
 std::size_t remove_old_marker(std::size_t end) {
-    const std::size_t stop = first_line_stop(end);
-    const std::size_t length = old_marker_before(stop);
+    std::size_t stop = first_line_stop(end);
+    std::size_t length = old_marker_before(stop);
+    if (length == 0 && stop < end && run_state.line_buf[end] == end_of_input) {
+        stop = end;
+        length = old_marker_before(stop);
+    }
     if (length == 0) return end;
     unsigned char* buf = run_state.line_buf.data();
     std::memmove(buf + stop - length, buf + stop, end - stop + 1);

@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks in front of a lone LF stay, and the marker goes after them.
         rerun_case{"blanks_before_a_lone_lf", "IF x\nENDDO   \n"},
         rerun_case{"before_a_lone_cr", "IF x\r\nENDDO\ry\r\n"},
+        // A lone CR ends no line: the marker at the very end follows it.
+        rerun_case{"at_the_end_after_a_lone_cr", "ENDIF\r"},
+        rerun_case{"at_the_end_of_lone_cr_lines", "IF a\r? 1\rENDIF\r"},
+        rerun_case{"at_the_end_after_cr_lf_and_lone_cr", "IF a\r\n? 1\rx\r"},
         rerun_case{"inside_text", "TEXT\r\nDo while you can\r\nENDTEXT\r\n"},
         // A TEXT block left open ends in blanks that are its own; the marker's
         // blank after them is not counted among them.

@@ -58,22 +58,31 @@ bool marker_text_at(std::size_t position, std::size_t from) {
 }
 
 // An old marker is the marker's text, or at position 1 the text without its
-// leading blank, right in front of the line's first CR, LF or 26. Only its
-// characters go: the rest of the line up to its end character moves up, one
-// byte at a time, and what lies behind the new end stays. The marker's own
-// blank is no leading blank of the line. Returns the new end.
+// leading blank, right in front of the line's first CR, LF or 26, or else
+// right in front of the 26 that ends the line (where finishing wrote it after
+// a last line with a lone CR). Only its characters go: the rest of the line
+// up to its end character moves up, one byte at a time, and what lies behind
+// the new end stays. The marker's own blank is no leading blank of the line.
+// Returns the new end.
+std::size_t marker_length_before(std::size_t stop) {
+    const std::size_t whole = structure_marker.size();
+    if (stop >= whole + 1 && marker_text_at(stop - whole, 0)) return whole;
+    if (stop == whole && marker_text_at(1, 1)) {
+        // Its blank was dropped with the line's leading blanks.
+        if (run_state.lead_blanks > 0) --run_state.lead_blanks;
+        return whole - 1;
+    }
+    return 0;
+}
+
 std::size_t remove_old_marker(std::size_t end) {
     auto& buf = run_state.line_buf;
     std::size_t stop = 1;
     while (!ends_removal(buf[stop])) ++stop;
-    const std::size_t whole = structure_marker.size();
-    std::size_t length = 0;
-    if (stop >= whole + 1 && marker_text_at(stop - whole, 0)) {
-        length = whole;
-    } else if (stop == whole && marker_text_at(1, 1)) {
-        length = whole - 1;
-        // Its blank was dropped with the line's leading blanks.
-        if (run_state.lead_blanks > 0) --run_state.lead_blanks;
+    std::size_t length = marker_length_before(stop);
+    if (length == 0 && stop < end && buf[end] == end_of_input) {
+        stop = end;
+        length = marker_length_before(stop);
     }
     for (std::size_t p = stop; length > 0 && p <= end; ++p) buf[p - length] = buf[p];
     return end - length;
