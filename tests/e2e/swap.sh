@@ -57,37 +57,30 @@ while [ "$(stat -c %s "$many" 2>/dev/null || echo 0)" -lt 200000 ]; do
     printf 'IF x\r\ny\r\nENDIF\r\n%.0s' $(seq 1 1000) >>"$many"
 done
 printf '%s' "$OPEN_IF" >>"$many"
-dir=$(scratch)
-cp "$many" "$dir/T.PRG"
-(cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
-pid=$!
-# file.out is made before the first read: the run is reading from here on.
-poll test -e "$dir/file.out" || fail "a save mid-run: the run never made file.out"
-save "$dir"
-wait "$pid"
-rc=$?
-check "a save mid-run: exit status 0" 0 "$rc"
-check "a save mid-run: the new version keeps the name" "$(text_bytes "$NEW_VERSION")" "$(bytes "$dir/T.PRG")"
-check "a save mid-run: no file.in" none "$(bytes "$dir/file.in")"
-check "a save mid-run: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
-check "a save mid-run: file.out is the old version reformatted" 1 \
-    "$(grep -c 'Structure error' "$dir/file.out")"
-
-# ---- An editor's save into the same file while the run reads ---------------------
-# No new file takes the name: the file read is written to in place, and its
-# size and time of change tell it.
-dir=$(scratch)
-cp "$many" "$dir/T.PRG"
-(cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
-pid=$!
-poll test -e "$dir/file.out" || fail "a save in place: the run never made file.out"
-printf '%s' "$NEW_VERSION" >"$dir/T.PRG"
-wait "$pid"
-rc=$?
-check "a save in place: exit status 0" 0 "$rc"
-check "a save in place: the new version keeps the name" "$(text_bytes "$NEW_VERSION")" "$(bytes "$dir/T.PRG")"
-check "a save in place: no file.in" none "$(bytes "$dir/file.in")"
-check "a save in place: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
+# An editor saves as a new file renamed over the old one, or into the same
+# file (its size and time of change then tell it). file.out is made before
+# the first read: the run is reading from then on.
+save_in_place() { printf '%s' "$NEW_VERSION" >"$1/T.PRG"; }
+for entry in "a save mid-run|save" "a save in place|save_in_place"; do
+    what=${entry%|*}
+    dir=$(scratch)
+    cp "$many" "$dir/T.PRG"
+    (cd "$dir" && exec timeout 20 "$slow_reads" T </dev/null >"$log" 2>"$err") &
+    pid=$!
+    poll test -e "$dir/file.out" || fail "$what: the run never made file.out"
+    "${entry#*|}" "$dir"
+    wait "$pid"
+    rc=$?
+    check "$what: exit status 0" 0 "$rc"
+    check "$what: the new version keeps the name" "$(text_bytes "$NEW_VERSION")" "$(bytes "$dir/T.PRG")"
+    check "$what: no file.in" none "$(bytes "$dir/file.in")"
+    check "$what: the message" "Not swapped: T.PRG changed during the run" "$(first_line "$err")"
+    # The version renamed over was read whole: file.out is all of it.
+    if [ "$what" = "a save mid-run" ]; then
+        check "$what: file.out is the old version reformatted" 1 \
+            "$(grep -c 'Structure error' "$dir/file.out")"
+    fi
+done
 
 # ---- Two runs on one program at once ----------------------------------------------------
 # The second waits for the first's lock, says so, and then finds the first's
