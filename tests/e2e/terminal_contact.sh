@@ -66,11 +66,14 @@ start_pane() {
 # ($work/err), then records the terminal's modes right after it (an
 # interactive shell would mend the modes itself) and the exit status
 # ($work/rc, written last). With "pipe" vorn's standard output goes through
-# cat. The sh takes Ctrl-C as vorn does, and lives on to record.
+# cat; with "nokeys" its standard input is /dev/null. The sh takes Ctrl-C as
+# vorn does, and lives on to record.
 run_in_pane() {
     local command="sh -c 'echo \$\$ >\"\$1/pid\"; exec \"\$0\" \"\$2\" 2>\"\$1/err\"' '$VORN' '$work' '$1'"
     if [ "${2:-}" = pipe ]; then
         command="{ $command; echo \$? >'$work/status'; } | cat; status=\$(cat '$work/status')"
+    elif [ "${2:-}" = nokeys ]; then
+        command="$command </dev/null; status=\$?"
     else
         command="$command; status=\$?"
     fi
@@ -109,12 +112,14 @@ progress_screen_up() { screen_has "Total Number of ENDIFs - "; }
 poll_quickly() { poll_interval=0.01 poll "$@"; }
 vorn_stopped() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = T ]; }
 
-# start_long_run NAME: runs vorn in the pane on a large regular source
-# NAME.PRG and, as soon as the progress screen shows, stops it (SIGSTOP,
-# which the shells do not see: vorn's parent is the plain sh of run.sh)
-# while it still reads the source, so that what the test does next happens
-# while the run works; resume_run lets it go on. A run that was over before
-# it could be stopped is tried again on a source twice as big.
+# start_long_run NAME [nokeys]: runs vorn in the pane on a large regular
+# source NAME.PRG and, as soon as the progress screen shows, stops it
+# (SIGSTOP, which the shells do not see: vorn's parent is the plain sh of
+# run.sh) while it still reads the source, so that what the test does next
+# happens while the run works; resume_run lets it go on. A run that was over
+# before it could be stopped is tried again on a source twice as big. With
+# nokeys the run's standard input is /dev/null, which answers the
+# introductory screen itself.
 start_long_run() {
     local mib=24 pid size read
     for _ in 1 2 3; do
@@ -122,11 +127,13 @@ start_long_run() {
         mkdir "$dir"
         make_source "$dir/$1.PRG" "$mib"
         size=$(stat -c %s "$dir/$1.PRG")
-        run_in_pane "$1"
-        wait_for_text "Press any key to continue." || return 1
+        run_in_pane "$1" "${2:-}"
+        if [ "${2:-}" != nokeys ]; then
+            wait_for_text "Press any key to continue." || return 1
+        fi
         wait_for_file "$work/pid" || return 1
         pid=$(cat "$work/pid")
-        tmx send-keys -t t Enter
+        [ "${2:-}" = nokeys ] || tmx send-keys -t t Enter
         if poll_quickly progress_screen_up && kill -STOP "$pid" 2>/dev/null; then
             stopped_pid=$pid
             poll vorn_stopped "$pid"
@@ -457,6 +464,23 @@ wait_for_prompt
 check "typed ahead: nothing of it anywhere in the pane" 0 "$(whole_pane | grep -c 'zqx')"
 check_progress_screen "typed ahead"
 check "typed ahead: the result shown" 1 "$(grep -c 'No discrepancies found.' "$work/rows")"
+
+# The same with the keys read from elsewhere (a `while read` loop over a
+# list, </dev/null): they still come from the terminal the screen is drawn
+# on, and go neither into the frame nor to the shell.
+new_run
+start_pane 80 25 TERM=xterm-256color
+start_long_run KEYS nokeys
+tmx send-keys -t t "zqxzqx"
+tmx send-keys -t t Enter
+tmx send-keys -t t "zqx"
+resume_run
+wait_for_file "$work/rc"
+check "typed ahead, no keyboard: exit code" 0 "$(cat "$work/rc")"
+wait_for_prompt
+check "typed ahead, no keyboard: nothing of it anywhere in the pane" 0 "$(whole_pane | grep -c 'zqx')"
+check "typed ahead, no keyboard: the terminal in the user's modes" \
+    "$(cat "$work/stty.before")" "$(cat "$work/stty.after")"
 
 # ---- A window too small, then large enough ------------------------------------------------------
 # The notice is 42 characters: a 40-column window wraps it onto row 2.

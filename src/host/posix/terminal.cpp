@@ -38,6 +38,12 @@ termios quiet_modes;
 termios raw_modes;
 constexpr int keyboard_fd = 0;
 constexpr int screen_fd = 1;
+// The descriptor of the terminal whose modes are saved: the keyboard's, or,
+// when the keys come from elsewhere (vorn NAME </dev/null, a `while read`
+// loop over a list) and the screen is drawn on a terminal, the screen's,
+// which keys typed there still reach: quiet, they do not land in the frame,
+// and what was typed is dropped at the end instead of running at the prompt.
+volatile std::sig_atomic_t modes_fd = keyboard_fd;
 
 // The bytes that give the terminal back (host_set_release_bytes), for the
 // signal handlers too: a plain buffer and its length, written whole.
@@ -59,7 +65,7 @@ void set_keyboard_mode(keyboard_mode_kind mode) {
     const termios& modes = mode == raw_modes_on     ? raw_modes
                            : mode == quiet_modes_on ? quiet_modes
                                                     : saved_modes;
-    tcsetattr(keyboard_fd, TCSANOW, &modes);
+    tcsetattr(modes_fd, TCSANOW, &modes);
 }
 
 // Async-signal-safe: the user's own modes again. What was typed while the
@@ -76,8 +82,8 @@ void give_keyboard_back() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &previous);
-    tcflush(keyboard_fd, TCIFLUSH);
-    tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+    tcflush(modes_fd, TCIFLUSH);
+    tcsetattr(modes_fd, TCSANOW, &saved_modes);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -239,8 +245,13 @@ void host_install_handlers(bool draws) {
     install(SIGTSTP, on_stop, 0);
 }
 
+// Only the keys from the keyboard get the raw mode of the waits; the
+// screen's terminal is quieted only while this process group has it (a run
+// in the background that set its modes would be stopped by the terminal).
 void host_terminal_open(bool keyboard) {
-    if (keyboard && tcgetattr(keyboard_fd, &saved_modes) == 0) {
+    const int fd = keyboard ? keyboard_fd : screen_fd;
+    if (tcgetattr(fd, &saved_modes) == 0 && (keyboard || tcgetpgrp(fd) == getpgrp())) {
+        modes_fd = fd;
         quiet_modes = saved_modes;
         quiet_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
         raw_modes = saved_modes;
@@ -280,6 +291,7 @@ void host_set_release_bytes(std::string_view bytes) {
 }
 
 void host_keyboard_raw(bool on) {
+    if (modes_fd != keyboard_fd) return;
     if (on) {
         set_keyboard_mode(raw_modes_on);
     } else if (keyboard_mode == raw_modes_on) {
