@@ -258,7 +258,11 @@ void console_finish() {
     s.finished = true;
     if (s.output == output_kind::terminal) {
         draw_now();
+        // A window too small to the end would keep the result from the user:
+        // below the notice, the final screen comes as a headless run prints it.
+        const bool unseen = terminal_shows_notice();
         terminal_close();
+        if (unseen) terminal_write_all(standard_output, console_dump());
     } else if (s.output == output_kind::headless) {
         terminal_write_all(standard_output, console_dump());
     }

@@ -66,6 +66,10 @@ bool terminal_redraw_due() {
     return drawing && host_redraw_requested();
 }
 
+bool terminal_shows_notice() {
+    return drawing && view.notice_up;
+}
+
 void terminal_close() {
     host_terminal_close();
     drawing = false;

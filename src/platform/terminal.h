@@ -20,6 +20,8 @@ void terminal_open(const terminal_setup& setup);
 void terminal_draw(const screen_image& screen, int cursor_column, int cursor_row, bool bell);
 // A resize or a continue asks for a redraw although the screen did not change.
 bool terminal_redraw_due();
+// The last draw showed the window notice, not the screen.
+bool terminal_shows_notice();
 // Gives the terminal back: its modes and attributes, the keys typed and not
 // read dropped, the cursor at the start of the line below what was drawn
 // (scrolling when the window has no line left), so that the shell's prompt

@@ -143,7 +143,7 @@ check "NO_COLOR: the header is still inverse" 1 "$(tmx capture-pane -p -e -t t |
 
 # ---- A smaller terminal still gets a whole run -----------------------------------------------------
 # The window cannot hold the screen: it shows why instead, and the run goes
-# on as ever.
+# on as ever. At the end the final screen follows the notice as text.
 dir=$(scratch)
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 start_pane
@@ -154,7 +154,9 @@ tmx send-keys -t t Enter
 wait_for_file "$dir/rc"
 check "small terminal: exit code" 0 "$(cat "$dir/rc")"
 check_files "small terminal: the sample is replaced" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
-check "small terminal: the notice, not a clipped screen" \
-    "Vorn needs 80 x 25; this window is 60 x 20|0" "$(screen | sed -n 1p)|$(screen | grep -c '[║═]')"
+tmx capture-pane -p -J -S - -E - -t t | sed -n '/^Vorn needs 80 x 25; this window is 60 x 20$/,$p' >"$dir/after_notice"
+check "small terminal: the notice" 1 "$(grep -c '^Vorn needs 80 x 25; this window is 60 x 20$' "$dir/after_notice")"
+sed -n 2,26p "$dir/after_notice" >"$dir/rows"
+check_files "small terminal: then the final screen as text" "$ROOT/tests/e2e/expected/TEST.screen" "$dir/rows"
 
 finish

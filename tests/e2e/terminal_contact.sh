@@ -504,8 +504,9 @@ wait_for_prompt
 check_progress_screen "resized"
 check_files "resized: the final screen" "$ROOT/tests/e2e/expected/TEST.screen" "$work/rows"
 
-# Small to the end: the run goes on and replaces the source; the prompt below
-# the notice's two rows.
+# Small to the end: the run goes on and replaces the source. The result
+# would never be seen, so below the notice the final screen comes as text,
+# as a headless run prints it (the terminal wraps its lines), then the prompt.
 new_run
 cp "$ROOT/examples/TEST.PRG" "$dir/"
 start_pane 40 12 TERM=xterm-256color
@@ -516,8 +517,10 @@ wait_for_file "$work/rc"
 check "small to the end: exit code" 0 "$(cat "$work/rc")"
 check_files "small to the end: the sample is replaced" "$ROOT/tests/e2e/expected/TEST.out" "$dir/TEST.PRG"
 wait_for_prompt
-check "small to the end: the notice, then the prompt" \
-    "Vorn needs 80 x 25; this window is 40 x|12|$SHOWN_PROMPT" "$(screen | sed -n 1,3p | paste -sd'|')"
+tmx capture-pane -p -J -S - -E - -t t | sed -n '/^Vorn needs 80 x 25; this window is 40 x 12$/,$p' >"$work/after_notice"
+sed -n 2,26p "$work/after_notice" >"$work/rows"
+check_files "small to the end: the final screen after the notice" "$ROOT/tests/e2e/expected/TEST.screen" "$work/rows"
+check "small to the end: then the prompt" "$SHOWN_PROMPT" "$(sed -n 27p "$work/after_notice" | sed 's/ *$//')"
 
 # Smaller while the screen is up: the notice comes back.
 new_run
@@ -531,8 +534,10 @@ tmx send-keys -t t Enter
 wait_for_file "$work/rc"
 check "shrunk: exit code" 0 "$(cat "$work/rc")"
 wait_for_prompt
-check "shrunk: the prompt below the notice" "Vorn needs 80 x 25; this window is 70 x 25|$SHOWN_PROMPT" \
-    "$(screen | sed -n 1,2p | paste -sd'|')"
+tmx capture-pane -p -J -S - -E - -t t | sed -n '/^Vorn needs 80 x 25; this window is 70 x 25$/,$p' >"$work/after_notice"
+sed -n 2,26p "$work/after_notice" >"$work/rows"
+check_files "shrunk: the final screen after the notice" "$ROOT/tests/e2e/expected/TEST.screen" "$work/rows"
+check "shrunk: then the prompt" "$SHOWN_PROMPT" "$(sed -n 27p "$work/after_notice" | sed 's/ *$//')"
 
 # ---- Headless with the keys from the terminal: the screen before the wait ------------------------
 # TERM=dumb (an editor's shell buffer), TERM unset, and standard output a
