@@ -83,4 +83,26 @@ SCRIPT
     fi
 fi
 
+# A second break before the run took the first: the run ends at once by the
+# signal, 130, and renames nothing. Both come within the first read, slowed
+# down to 3 s (the run looks for a break between reads), the second once the
+# first has been taken in by the handler: two that are both still pending
+# are one.
+if [ -x "$slow" ]; then
+    dir=$(scratch)
+    for i in $(seq 1 40000); do printf 'IF x%d\r\n? y\r\nENDIF\r\n' "$i"; done >"$dir/BIG.PRG"
+    cp "$dir/BIG.PRG" "$dir/.original"
+    (cd "$dir" && VORN_SLOW_READ_MS=3000 exec "$slow" BIG </dev/null >/dev/null 2>&1) &
+    pid=$!
+    poll_interval=0.01 poll test -e "$dir/file.out" || fail "two breaks: the run never made file.out"
+    kill -INT "$pid"
+    sleep 0.3
+    kill -INT "$pid"
+    wait "$pid"
+    check "two breaks at once: ended by the signal" 130 "$?"
+    check_files "two breaks at once: the source as it was" "$dir/.original" "$dir/BIG.PRG"
+    check "two breaks at once: nothing renamed" "BIG.PRG file.out" \
+        "$(cd "$dir" && ls | tr '\n' ' ' | sed 's/ $//')"
+fi
+
 finish
