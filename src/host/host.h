@@ -199,10 +199,12 @@ void host_keyboard_raw(bool on);
 // signals: true when it is the terminal's suspend key (Ctrl-Z, byte 26, or
 // what `stty susp` made it). The job is then stopped as Ctrl-Z stops it while
 // the run works (the terminal given back first) and the call returns once it
-// is continued, with the raw mode taken back and a redraw due. Windows has no
+// is continued, with the raw mode taken back and a redraw due. The quit key
+// (Ctrl-\, or what `stty quit` made it) raises SIGQUIT as it does while the
+// run works, which ends the run with the terminal given back. Windows has no
 // job control: there Ctrl-Z is only dropped, so that it is not taken for a
 // character.
-bool host_suspend_key(int byte);
+bool host_signal_key(int byte);
 // The bytes that give the terminal back (the attributes reset, the cursor
 // shown and below what was drawn), as the driver last made them: written by
 // host_terminal_close and by every signal that ends or stops the process.

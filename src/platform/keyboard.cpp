@@ -294,8 +294,9 @@ key_event next_key() {
         default:
             // Ctrl-Z, which the raw mode keeps from raising SIGTSTP: the run
             // stops as it does while it works, and the screen comes back
-            // whole once continued; nothing is echoed for it.
-            if (s.keyboard == keyboard_kind::tty && host_suspend_key(byte)) {
+            // whole once continued; nothing is echoed for it. Ctrl-\ ends
+            // the run by SIGQUIT, as while it works.
+            if (s.keyboard == keyboard_kind::tty && host_signal_key(byte)) {
                 draw_now();
                 continue;
             }

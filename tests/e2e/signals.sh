@@ -8,8 +8,11 @@ posix_only "POSIX signals and terminal modes; the console host has its own test"
 
 tmux_start
 
-# signal | the exit status the shell sees (128 + its number)
+# signal | the exit status the shell sees (128 + its number). "QUIT key" is
+# Ctrl-\ typed at the wait, whose raw mode keeps the terminal from raising
+# the signal: the run raises it itself.
 cases=(
+    "QUIT key|$((128 + $(kill -l QUIT)))"
     "QUIT|$((128 + $(kill -l QUIT)))"
     "TERM|$((128 + $(kill -l TERM)))"
     "HUP|$((128 + $(kill -l HUP)))"
@@ -24,8 +27,11 @@ for entry in "${cases[@]}"; do
     cp "$ROOT/examples/TEST.PRG" "$dir/"
     # The inner shell gives its own process id to vorn by exec, so the signal
     # goes to vorn and to nothing else.
+    # The script outlives a Ctrl-\ sent to the whole group, as a user's
+    # interactive shell does (a trap, which vorn does not inherit).
     cat >"$dir/run.sh" <<SCRIPT
 ulimit -c 0
+trap : QUIT
 cd '$dir'
 stty -g >stty.before
 sh -c 'echo \$\$ >pid; exec "\$0" TEST' '$VORN'
@@ -38,7 +44,11 @@ SCRIPT
         "env -i PATH=$PATH HOME=$HOME TERM=xterm-256color LANG=C.UTF-8 sh '$dir/run.sh'"
     wait_for_text "Press any key to continue." || continue
     wait_for_file "$dir/pid" || continue
-    kill -s "$sig" "$(cat "$dir/pid")"
+    if [ "$sig" = "QUIT key" ]; then
+        tmx send-keys -t t 'C-\'
+    else
+        kill -s "$sig" "$(cat "$dir/pid")"
+    fi
     wait_for_file "$dir/stty.after" || continue
     check "SIG$sig at the intro: ended by the signal" "$status" "$(cat "$dir/rc")"
     check "SIG$sig at the intro: the terminal's modes restored" \

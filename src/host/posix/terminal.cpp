@@ -136,7 +136,7 @@ extern "C" void on_fatal_signal(int sig) {
 }
 
 // Ctrl-Z while the run works (keys raise signals then), or typed in a key
-// wait, whose raw mode keeps it a byte (host_suspend_key sends the
+// wait, whose raw mode keeps it a byte (host_signal_key sends the
 // signal then): the shell gets the terminal in the user's modes with the
 // cursor below the screen, as on every way out; once continued, on_continue
 // takes the keyboard back and asks for the whole screen again.
@@ -299,8 +299,15 @@ void host_keyboard_raw(bool on) {
     }
 }
 
-bool host_suspend_key(int byte) {
+bool host_signal_key(int byte) {
     if (!modes_saved || (saved_modes.c_lflag & ISIG) == 0) return false;
+    // To the whole foreground group, as the terminal sends it; on_fatal_signal
+    // gives the terminal back and ends the run by it.
+    const cc_t quit = saved_modes.c_cc[VQUIT];
+    if (quit != _POSIX_VDISABLE && byte == quit) {
+        kill(0, SIGQUIT);
+        return true;
+    }
     const cc_t suspend = saved_modes.c_cc[VSUSP];
     if (suspend == _POSIX_VDISABLE || byte != suspend) return false;
     // To the whole job, as the terminal sends it: a shell script that started

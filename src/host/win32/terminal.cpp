@@ -430,7 +430,7 @@ void host_keyboard_raw(bool on) {
 
 // No job control here, so Ctrl-Z stops nothing; in a key wait it is dropped
 // rather than taken for a character (the arrow it would echo as).
-bool host_suspend_key(int byte) {
+bool host_signal_key(int byte) {
     return byte == 26;
 }
 
