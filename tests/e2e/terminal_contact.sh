@@ -482,6 +482,24 @@ check "typed ahead, no keyboard: nothing of it anywhere in the pane" 0 "$(whole_
 check "typed ahead, no keyboard: the terminal in the user's modes" \
     "$(cat "$work/stty.before")" "$(cat "$work/stty.after")"
 
+# Runs side by side on one terminal, their keys from /dev/null (xargs -P):
+# each quiets the terminal the screens share, and one may find it quieted by
+# another; when all have ended the terminal has its echo again.
+new_run
+start_pane 80 25 TERM=xterm-256color
+for i in 1 2 3 4 5 6; do make_source "$dir/P$i.PRG" 2; done
+cat >"$work/side.sh" <<SCRIPT
+cd '$dir' || exit 1
+ls *.PRG | xargs -P4 -n1 '$VORN'
+status=\$?
+stty -g >'$work/stty.after'
+echo \$status >'$work/rc'
+SCRIPT
+tmx send-keys -t t "sh '$work/side.sh'" Enter
+wait_for_file "$work/rc"
+check "side by side: every run ended with 0" 0 "$(cat "$work/rc")"
+check "side by side: the terminal in the user's modes" "$(cat "$work/stty.before")" "$(cat "$work/stty.after")"
+
 # ---- A window too small, then large enough ------------------------------------------------------
 # The notice is 42 characters: a 40-column window wraps it onto row 2.
 new_run

@@ -75,6 +75,11 @@ void set_keyboard_mode(keyboard_mode_kind mode) {
 // terminal (when another process of the job stopped first), and the
 // terminal then lets a process that blocks it set the modes instead of
 // stopping it half-way through.
+//
+// The screen's terminal is shared: runs started together (xargs -P, their
+// keys from /dev/null) each find it, and one may save the modes another has
+// quieted. So there only the echo this run took away is given back, on the
+// modes as they are now, and no other run's change is undone.
 void give_keyboard_back() {
     if (keyboard_mode == user_modes) return;
     sigset_t ttou;
@@ -83,8 +88,23 @@ void give_keyboard_back() {
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &previous);
     tcflush(modes_fd, TCIFLUSH);
-    tcsetattr(modes_fd, TCSANOW, &saved_modes);
+    if (modes_fd == keyboard_fd) {
+        tcsetattr(modes_fd, TCSANOW, &saved_modes);
+    } else {
+        termios now;
+        if (tcgetattr(modes_fd, &now) == 0) {
+            now.c_lflag |= saved_modes.c_lflag & static_cast<tcflag_t>(ECHO | ECHONL);
+            tcsetattr(modes_fd, TCSANOW, &now);
+        }
+    }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// True while this process group has the terminal of the saved modes: a run
+// continued in the background (bg) must not set the screen's terminal, which
+// would stop it.
+bool in_foreground() {
+    return tcgetpgrp(modes_fd) == getpgrp();
 }
 
 // The window's size; a terminal that does not tell is taken for 80 x 25.
@@ -159,7 +179,7 @@ extern "C" void on_stop(int sig) {
 
 // Back from a stop: the shell may have reset the modes and drawn over the screen.
 extern "C" void on_continue(int) {
-    if (keyboard_mode != user_modes)
+    if (keyboard_mode != user_modes && (modes_fd == keyboard_fd || in_foreground()))
         set_keyboard_mode(static_cast<keyboard_mode_kind>(keyboard_mode));
     redraw_all = 1;
 }
