@@ -250,24 +250,27 @@ std::size_t old_marker_before(std::size_t stop) {
     return 0;
 }
 
-// Takes an old marker out of the line: what follows it, up to and including
-// the line's end character, moves up by the marker's length. Positions behind
-// the new end keep what they held. Returns the new position of the end.
-//
-// The marker finishing wrote after the last line's text stands in front of
-// the 26 even when a lone CR comes before it in that line (a lone CR ends no
-// line), so the 26 that ends the input is looked at as well.
-std::size_t remove_old_marker(std::size_t end) {
-    std::size_t stop = first_line_stop(end);
-    std::size_t length = old_marker_before(stop);
-    if (length == 0 && stop < end && run_state.line_buf[end] == end_of_input) {
-        stop = end;
-        length = old_marker_before(stop);
-    }
+// Takes the old marker that ends right in front of position stop out of the
+// line: what follows it, up to and including the line's end character at
+// end, moves up by the marker's length. Positions behind the new end keep
+// what they held. Returns the new position of the end.
+std::size_t remove_marker_before(std::size_t stop, std::size_t end) {
+    const std::size_t length = old_marker_before(stop);
     if (length == 0) return end;
     unsigned char* buf = run_state.line_buf.data();
     std::memmove(buf + stop - length, buf + stop, end - stop + 1);
     return end - length;
+}
+
+// The old markers of the line. The marker finishing wrote after the last
+// line's text stands in front of the 26 even when a lone CR comes before it
+// in that line (a lone CR ends no line), so the 26 that ends the input is
+// looked at as well, after the line's first stop.
+std::size_t remove_old_marker(std::size_t end) {
+    end = remove_marker_before(first_line_stop(end), end);
+    if (run_state.line_buf[end] == end_of_input && first_line_stop(end) < end)
+        end = remove_marker_before(end, end);
+    return end;
 }
 
 // Blanks in front of a CR LF go. The old blanks, CR and LF stay behind the new

@@ -78,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         rerun_case{"tilde_after_the_error", "IF x\nENDDO\ncOps := \"+-*/%#=~^<>$!\"\n? 'a~b<c'\n"}),
     [](const ::testing::TestParamInfo<rerun_case>& info) { return info.param.what; });
 
+// A line with a marker in both places, in front of its first CR and in
+// front of the closing 26 after a lone CR: each goes in the one reading, so
+// that the output is stable from the first run on.
+TEST(Rerun, BothMarkersOfALastLineGo) {
+    scratch_dir dir;
+    const std::string first = run_on(dir, "? 1" + marker + "\rx" + marker);
+    EXPECT_EQ(first, "? 1\rx" + two_ends);
+    EXPECT_EQ(run_on(dir, first), first);
+}
+
 // A '~' line of the program's own comes out as it went in (the runs after the
 // first keep it too: see tilde_after_the_error above).
 TEST(Rerun, AProgramsOwnTildeLineSurvives) {

@@ -58,7 +58,7 @@ bool marker_text_at(std::size_t position, std::size_t from) {
 }
 
 // An old marker is the marker's text, or at position 1 the text without its
-// leading blank, right in front of the line's first CR, LF or 26, or else
+// leading blank, right in front of the line's first CR, LF or 26, and also
 // right in front of the 26 that ends the line (where finishing wrote it after
 // a last line with a lone CR). Only its characters go: the rest of the line
 // up to its end character moves up, one byte at a time, and what lies behind
@@ -75,17 +75,24 @@ std::size_t marker_length_before(std::size_t stop) {
     return 0;
 }
 
-std::size_t remove_old_marker(std::size_t end) {
-    auto& buf = run_state.line_buf;
+std::size_t first_stop() {
     std::size_t stop = 1;
-    while (!ends_removal(buf[stop])) ++stop;
-    std::size_t length = marker_length_before(stop);
-    if (length == 0 && stop < end && buf[end] == end_of_input) {
-        stop = end;
-        length = marker_length_before(stop);
-    }
+    while (!ends_removal(run_state.line_buf[stop])) ++stop;
+    return stop;
+}
+
+std::size_t remove_before(std::size_t stop, std::size_t end) {
+    auto& buf = run_state.line_buf;
+    const std::size_t length = marker_length_before(stop);
     for (std::size_t p = stop; length > 0 && p <= end; ++p) buf[p - length] = buf[p];
     return end - length;
+}
+
+std::size_t remove_old_marker(std::size_t end) {
+    end = remove_before(first_stop(), end);
+    if (run_state.line_buf[end] == end_of_input && first_stop() < end)
+        end = remove_before(end, end);
+    return end;
 }
 
 void trim_trailing_blanks(std::size_t end) {
