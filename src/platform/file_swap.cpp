@@ -119,6 +119,10 @@ int copy_source(const text_file& read, const std::string& source, const std::str
         number = 5;
     } else if (const int err = copy_into(fd, info, keep); err != 0) {
         number = host_error_number(err, io_context::write, keep);
+    } else if (host_calls.fstat(fd, info) != 0 || !unchanged_since_opened(info, read)) {
+        // Written to while it was copied: the copy may be of neither version.
+        (void)host_calls.unlink(keep.c_str());
+        number = source_changed_error;
     }
     (void)host_calls.close(fd);
     return number;
@@ -169,7 +173,15 @@ int replace_source(const text_file& read, const host_file_info& entry, const std
                    const std::string& source) {
     int err = host_calls.rename_exchange(written.c_str(), source.c_str());
     if (err == 0) {
-        if (!names_entry(written, entry)) {
+        // The entry exchanged out must be the source's, and the file read
+        // still as it was (not saved into since the second name was made).
+        // A link moved out of another folder may lead elsewhere from here,
+        // so only the link itself is looked at then.
+        host_file_info out;
+        const bool saved_into =
+            entry.kind != host_file_kind::link &&
+            (host_calls.lstat(written.c_str(), out) != 0 || !unchanged_since_opened(out, read));
+        if (!names_entry(written, entry) || saved_into) {
             // Not the file read: it goes back to its name.
             if (host_calls.rename_exchange(written.c_str(), source.c_str()) != 0)
                 return put_back_failed;

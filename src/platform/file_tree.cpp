@@ -69,7 +69,13 @@ void add_entry(const char* name, void* context) {
         if (n[0] == '.') return; // hidden folders, .git among them
     } else {
         if (!has_prg_extension(n)) return;
-        if (info.kind == host_file_kind::link && host_calls.stat(path.c_str(), info) != 0) return;
+        if (info.kind == host_file_kind::link) {
+            // A link that leads nowhere is passed over; one whose file cannot
+            // be looked at is taken, so that its reading names it.
+            const int err = host_calls.stat(path.c_str(), info);
+            if (err == ENOENT || err == ENOTDIR || err == ELOOP) return;
+            if (err != 0) info.kind = host_file_kind::regular;
+        }
         if (info.kind != host_file_kind::regular) return;
     }
     e.starts.push_back(static_cast<std::uint32_t>(e.keys.size()));

@@ -82,6 +82,8 @@ if [ "$VORN_E2E_HOST" = posix ] && can_be_nobody; then
     printf '%s' "$CLEAN" >"$locked/closed/IN.PRG"
     printf '%s' "$BROKEN" >"$locked/listed/IN.PRG"
     printf '%s' "$CLEAN" >"$locked/SECRET.PRG"
+    # A link to a file in a folder closed to the user.
+    ln -s closed/IN.PRG "$locked/LINK.PRG"
     chmod 755 "$locked"
     # listed: its names may be read, but not looked at.
     chmod 000 "$locked/closed" "$locked/SECRET.PRG"
@@ -91,7 +93,8 @@ if [ "$VORN_E2E_HOST" = posix ] && can_be_nobody; then
     (cd "$locked" && as_nobody timeout 60 "$VORN" --check . </dev/null >"$logs/out" 2>"$logs/err")
     check "unreadable paths as a user: exit status 2" 2 "$?"
     check "unreadable paths as a user: each named" \
-        "vorn: ./SECRET.PRG: cannot be read (error 005, access denied, or no regular file)
+        "vorn: ./LINK.PRG: cannot be read (error 005, access denied, or no regular file)
+vorn: ./SECRET.PRG: cannot be read (error 005, access denied, or no regular file)
 vorn: ./closed: cannot be read (error 005, access denied, or no regular file)
 vorn: ./listed: cannot be read (error 005, access denied, or no regular file)
 0 of 1 file has discrepancies" "$(cat "$logs/err")"

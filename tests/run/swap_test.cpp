@@ -129,18 +129,23 @@ void save_in_place_the_same_size() {
     fs::last_write_time("T.PRG", before + std::chrono::seconds(1));
 }
 
+// The save comes after the first read, or between the swap's two steps (the
+// second name made), where the check after the exchange finds it.
 TEST(Swap, AnEditorsSaveIntoTheSameFileIsNotSwappedOver) {
     const struct {
         const char* what;
+        host_call after;
         void (*save)();
         std::string saved;
-    } saves[] = {{"a new size", save_in_place, "the user's new version\r\n"},
-                 {"the same size", save_in_place_the_same_size, "IF z\r\nw\r\n"}};
+    } saves[] = {
+        {"a new size", host_call::read, save_in_place, "the user's new version\r\n"},
+        {"the same size", host_call::read, save_in_place_the_same_size, "IF z\r\nw\r\n"},
+        {"between the steps", host_call::link, save_in_place, "the user's new version\r\n"}};
     for (const auto& c : saves) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
         dir.write("T.PRG", source);
-        after_host_call(host_call::read, "T.PRG", c.save);
+        after_host_call(c.after, "T.PRG", c.save);
         EXPECT_EQ(run_whole({"T"}), 0);
         EXPECT_EQ(dir.read("T.PRG"), c.saved);
         EXPECT_FALSE(dir.exists("file.in"));
