@@ -35,10 +35,10 @@ namespace {
 // The source's entry is what its name is: the file the run read, or a
 // symbolic link that leads to it (the swap then moves the link to file.in,
 // as a rename would, and the file it leads to stays as it is; from another
-// folder, file.in is a copy of that file instead). The file read
-// must also be as it was when the run opened it: one written to in place
-// meanwhile (an editor that saves into the same file) holds what the run did
-// not read, or read only in part.
+// folder, file.in is a copy of that file instead). The file read must also be
+// as it was when the run opened it: one written to in place meanwhile (an
+// editor that saves into the same file) holds what the run did not read, or
+// read only in part.
 
 bool same_entry(const host_file_info& a, const host_file_info& b) {
     return a.device == b.device && a.inode == b.inode;
@@ -119,7 +119,7 @@ int copy_source(const text_file& read, const std::string& source, const std::str
         number = 5;
     } else if (const int err = copy_into(fd, info, keep); err != 0) {
         number = host_error_number(err, io_context::write, keep);
-    } else if (host_calls.fstat(fd, info) != 0 || !unchanged_since_opened(info, read)) {
+    } else if (!unchanged_since_opened(fd, read)) {
         // Written to while it was copied: the copy may be of neither version.
         (void)host_calls.unlink(keep.c_str());
         number = source_changed_error;

@@ -62,6 +62,11 @@ bool unchanged_since_opened(const host_file_info& info, const text_file& file) {
            info.size == file.host_size && info.modified == file.host_modified;
 }
 
+bool unchanged_since_opened(host_fd fd, const text_file& file) {
+    host_file_info info;
+    return host_calls.fstat(fd, info) == 0 && unchanged_since_opened(info, file);
+}
+
 void forget_identity(text_file& file) {
     file.identity_known = false;
     file.host_device = file.host_inode = file.host_size = 0;

@@ -28,6 +28,8 @@ void forget_identity(text_file& file);
 // True when info is of the regular file the variable opened, with the size
 // and the time of change it had then: the same file, not written to since.
 bool unchanged_since_opened(const host_file_info& info, const text_file& file);
+// The same for the file open at fd (false when it cannot be looked at).
+bool unchanged_since_opened(host_fd fd, const text_file& file);
 // True for the filter's standard input and output: the process's own, which
 // closing the variable leaves open.
 bool holds_a_standard_descriptor(const text_file& file);

@@ -157,8 +157,7 @@ int file_read_again(const text_file& file, std::string& bytes) {
         bytes.append(reinterpret_cast<const char*>(buffer.get()), got);
     }
     // Written to while it was read again: the bytes may be of neither version.
-    if (number == 0 && (host_calls.fstat(fd, info) != 0 || !unchanged_since_opened(info, file)))
-        number = source_changed_error;
+    if (number == 0 && !unchanged_since_opened(fd, file)) number = source_changed_error;
     (void)host_calls.close(fd);
     return number;
 }
